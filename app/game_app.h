@@ -1,0 +1,70 @@
+// The application object: starts the engine services, holds the fonts,
+// tables, campaign data and settings, runs the current scene and acts on
+// its requests.
+#pragma once
+#include <cstdint>
+
+#include "app/d3d_app.h"
+#include "app/font_block.h"
+#include "app/game_settings.h"
+#include "app/unit_tables.h"
+#include "campaign/game_data.h"
+
+class SceneBase;
+class GraphicsSystem;
+class ModelSystem;
+class SoundSystem;
+
+class GameApp : public D3DApp {
+public:
+  GameApp();
+  ~GameApp() override;
+
+  uint32_t ConfirmDevice(const plat::DeviceCaps& caps, uint32_t behaviour, plat::TexFormat format) override;
+  uint32_t OneTimeSceneInit() override;
+  uint32_t InitDeviceObjects() override;
+  uint32_t RestoreDeviceObjects() override;
+  uint32_t FrameMove() override;
+  uint32_t Render() override;
+  uint32_t InvalidateDeviceObjects() override;
+  uint32_t DeleteDeviceObjects() override;
+  uint32_t FinalCleanup() override;
+  int64_t MsgProc(plat::Window* window, uint32_t msg, uint64_t wParam, int64_t lParam) override;
+
+  uint32_t CreateScene(uint32_t id);
+  uint32_t DestroyScene();
+  uint32_t SwitchScene(uint32_t id);
+  uint32_t InitGameData();
+  uint32_t LoadSystemFile();
+  uint32_t SaveSystemFile();
+  uint32_t LoadUnitTables();
+
+  SceneBase* CurrentScene() const { return m_pScene; }
+  const char* CurrentDirectory() const { return m_szCurrentDir; }
+  void DrawCheckLines();
+
+  uint32_t m_bStartup = 1;
+  uint32_t m_SceneId = 0;
+  GraphicsSystem* m_pGraph = nullptr;
+  ModelSystem* m_pModel = nullptr;
+  FontBlock m_Font[3];
+  SoundSystem* m_pSound = nullptr;
+  char m_szCdDrive[260] = {};
+  char m_szCurrentDir[260] = {};
+  GameData m_GameData;
+  GameSettings m_Settings;
+  UnitTablesBlock m_Tables;
+  SceneBase* m_pScene = nullptr;
+
+  // Files that start-up read and shut-down may write back.
+  bool m_bSystemFileRead = false;
+  bool m_bScriptLogsRead = false;
+  bool m_bComStarted = false;
+};
+
+extern GameApp* g_pApp;
+extern plat::Window* g_hWnd;
+
+// Runs the whole program as the entry point does: single-instance guard,
+// Create, Run. Returns the process's exit code.
+int RunGame();

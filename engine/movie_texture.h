@@ -1,0 +1,3 @@
+// The movie-to-texture renderer.
+#pragma once
+int UpdateMovieTexture();

@@ -1,0 +1,35 @@
+// Keyboard and mouse as the window's events leave them: 256 key bytes
+// indexed by DirectInput scan codes (bit 7 = down), eight mouse buttons,
+// motion and wheel accumulated since the last take, and the cursor in
+// 800 x 600 logical coordinates. The engine's input system reads it once
+// a frame.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+struct MouseReading {
+  int32_t dx = 0, dy = 0, wheel = 0;  // wheel: 120 per notch
+  uint8_t buttons[8] = {};
+};
+
+struct InputState {
+  uint8_t keys[256] = {};
+  uint8_t buttons[8] = {};
+  int32_t accDx = 0, accDy = 0, accWheel = 0;
+  int32_t cursorX = 0, cursorY = 0;
+  bool focused = true;
+};
+
+InputState& Input();
+
+// Takes the accumulated motion and wheel and resets them.
+MouseReading TakeMouseReading();
+
+// Releases every key and button (focus lost).
+void ReleaseAllInput();
+
+// Maps an SDL scancode (SDL_Scancode) to a DirectInput key code; 0 = none.
+uint8_t DikFromScancode(int sdlScancode);
+
+}  // namespace plat

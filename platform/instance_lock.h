@@ -1,0 +1,21 @@
+// Keeps the game to one running instance: an flock on a lock file named
+// from the window title in $XDG_RUNTIME_DIR (else /tmp).
+#pragma once
+#include <string>
+
+namespace plat {
+class InstanceLock {
+public:
+  InstanceLock() = default;
+  ~InstanceLock() { Release(); }
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  // False when another process holds the lock of that name.
+  bool Acquire(const std::string& name);
+  void Release();
+
+private:
+  int m_fd = -1;
+};
+std::string InstanceLockPath(const std::string& name);
+}  // namespace plat

@@ -1,0 +1,11 @@
+// Message boxes. Texts come in CP932 and are shown as UTF-8. Without a
+// display (or in headless runs) they go to stderr and never block.
+#pragma once
+
+namespace plat {
+enum class BoxIcon { Warning, Error, Information };
+void ShowMessageBox(const char* captionCp932, const char* textCp932, BoxIcon icon);
+// Forces every box to stderr (the headless driver and tests).
+void SetMessageBoxesToStderr(bool on);
+bool HasDisplay();
+}  // namespace plat

@@ -1,0 +1,5 @@
+// Script history and system-flag files of the save folder.
+#pragma once
+
+void LoadScriptLogs();
+void SaveScriptLogs();
