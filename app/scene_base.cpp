@@ -1,5 +1,8 @@
 #include "app/scene_base.h"
 
+#include "app/font_block.h"
+
+#include "app/font_block.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 

@@ -121,6 +121,11 @@ void Window::WarpCursor(int lx, int ly) {
 
 void Window::ShowSystemCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
+void Window::SetFullscreen(bool on) {
+  if (!m_window) return;
+  if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) m_fullscreen = on;
+}
+
 namespace {
 int ButtonIndex(uint8_t sdlButton) {
   switch (sdlButton) {

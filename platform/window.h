@@ -77,6 +77,7 @@ public:
   void LogicalFromWindow(int wx, int wy, int& lx, int& ly) const;
   void WarpCursor(int lx, int ly);
   void ShowSystemCursor(bool show);
+  void SetFullscreen(bool on);
 
 private:
   bool Translate(const void* sdlEvent, Message& out);

@@ -1,0 +1,19 @@
+// Bare scenes for the front-end screens that are not built yet: each
+// shows nothing and keeps the factory's table whole.
+#include <new>
+
+#include "app/scene_base.h"
+#include "frontend/scene_creators.h"
+
+SceneBase* CreateTitleScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
+void DestroyTitleScene(SceneBase* scene) { delete scene; }
+SceneBase* CreateRegistrationScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
+void DestroyRegistrationScene(SceneBase* scene) { delete scene; }
+SceneBase* CreateSaveScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
+void DestroySaveScene(SceneBase* scene) { delete scene; }
+SceneBase* CreateGameOverScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
+void DestroyGameOverScene(SceneBase* scene) { delete scene; }
+SceneBase* CreateEndingScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
+void DestroyEndingScene(SceneBase* scene) { delete scene; }
+SceneBase* CreateTestViewScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
+void DestroyTestViewScene(SceneBase* scene) { delete scene; }

@@ -1,0 +1,258 @@
+// The headless driver: runs the real game in an installation folder with
+// no display and no sound device, on a virtual clock of 1000/60 ms a
+// frame, feeding scripted input and saving chosen frames as PNG.
+//
+//   varrow-headless [--dir FOLDER] [--frames N] [--events FILE]
+//                   [--capture FRAME:FILE.png]... [--scene ID]
+//
+// Event file: one event a line, "FRAME WHAT ...":
+//   12 key down 0x1C      12 key up 0x1C        (DirectInput key codes)
+//   30 mouse move 400 0   30 mouse down 0       30 mouse up 0
+//   40 wheel -120         50 alt-f4             50 capture out.png
+// Events of frame N reach the game just before frame N's logic runs.
+// Exit code: the game's (0 after a normal end), 1 when start-up failed,
+// 2 for bad arguments.
+#include <SDL.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "platform/clock.h"
+#include "platform/input_state.h"
+#include "platform/instance_lock.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+
+namespace {
+
+struct Event {
+  std::string what;
+  std::vector<std::string> args;
+};
+
+bool WritePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = argb[size_t(y) * size_t(w) + size_t(x)];
+      row[size_t(x) * 3 + 0] = uint8_t(p >> 16);
+      row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+      row[size_t(x) * 3 + 2] = uint8_t(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+int ScancodeOfDik(int dik) {
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+    if (plat::DikFromScancode(sc) == dik) return sc;
+  return -1;
+}
+
+class HeadlessApp : public GameApp {
+public:
+  std::map<uint32_t, std::vector<Event>> events;
+  std::map<uint32_t, std::vector<std::string>> captures;
+  uint32_t frameLimit = 120;
+  uint32_t frame = 0;
+  int mouseX = 0, mouseY = 0;
+  bool failedCapture = false;
+
+  uint32_t FrameMove() override {
+    ++frame;
+    auto it = events.find(frame);
+    if (it != events.end()) {
+      for (const Event& e : it->second) Push(e);
+      // Deliver them now, as if they had arrived just before this frame.
+      plat::Message msg;
+      while (m_hWnd && m_hWnd->Peek(msg)) {
+        if (msg.msg == plat::kMsgQuit) {
+          m_hWnd->PostQuit(int(msg.wParam));
+          break;
+        }
+        MsgProc(m_hWnd, msg.msg, msg.wParam, msg.lParam);
+        if (!m_pd3dDevice) return 0;  // closed by an event
+      }
+    }
+    uint32_t hr = GameApp::FrameMove();
+    if (frame >= frameLimit && m_hWnd) m_hWnd->Post(plat::kMsgClose);
+    return hr;
+  }
+
+  uint32_t Render() override {
+    uint32_t hr = GameApp::Render();
+    auto it = captures.find(frame);
+    if (it != captures.end() && m_pd3dDevice) {
+      std::vector<uint32_t> pixels;
+      for (const std::string& path : it->second) {
+        if (!m_pd3dDevice->ReadPixels(pixels) || pixels.size() != 800u * 600u || !WritePng(path, pixels, 800, 600)) {
+          std::fprintf(stderr, "varrow-headless: cannot capture frame %u to %s\n", frame, path.c_str());
+          failedCapture = true;
+        }
+      }
+    }
+    return hr;
+  }
+
+private:
+  void Push(const Event& e) {
+    SDL_Event ev{};
+    auto num = [&](size_t i) { return i < e.args.size() ? int(std::strtol(e.args[i].c_str(), nullptr, 0)) : 0; };
+    if (e.what == "key" && e.args.size() >= 2) {
+      int sc = ScancodeOfDik(num(1));
+      if (sc < 0) return;
+      ev.type = e.args[0] == "down" ? SDL_KEYDOWN : SDL_KEYUP;
+      ev.key.keysym.scancode = SDL_Scancode(sc);
+      ev.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(sc));
+      ev.key.state = ev.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    } else if (e.what == "mouse" && !e.args.empty() && e.args[0] == "move") {
+      int x = num(1), y = num(2);
+      ev.type = SDL_MOUSEMOTION;
+      ev.motion.x = x;
+      ev.motion.y = y;
+      ev.motion.xrel = x - mouseX;
+      ev.motion.yrel = y - mouseY;
+      mouseX = x;
+      mouseY = y;
+    } else if (e.what == "mouse" && e.args.size() >= 2) {
+      static const uint8_t kButtons[5] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                                          SDL_BUTTON_X2};
+      int b = num(1);
+      if (b < 0 || b > 4) return;
+      ev.type = e.args[0] == "down" ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      ev.button.button = kButtons[b];
+      ev.button.x = mouseX;
+      ev.button.y = mouseY;
+    } else if (e.what == "wheel") {
+      ev.type = SDL_MOUSEWHEEL;
+      ev.wheel.y = num(0) / 120;
+    } else if (e.what == "alt-f4") {
+      m_hWnd->Post(plat::kMsgCommand, plat::kCmdExit);
+      return;
+    } else {
+      return;
+    }
+    SDL_PushEvent(&ev);
+  }
+};
+
+bool ReadEvents(const std::string& path, HeadlessApp& app) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ss(line);
+    uint32_t frame = 0;
+    Event e;
+    if (!(ss >> frame >> e.what)) continue;
+    for (std::string a; ss >> a;) e.args.push_back(a);
+    if (e.what == "capture" && !e.args.empty()) app.captures[frame].push_back(e.args[0]);
+    else app.events[frame].push_back(e);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  plat::SetMessageBoxesToStderr(true);
+
+  std::string dir, eventsPath;
+  uint32_t frames = 120;
+  int scene = -1;
+  std::vector<std::pair<uint32_t, std::string>> captures;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "varrow-headless: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--dir") dir = next();
+    else if (a == "--frames") frames = uint32_t(std::strtoul(next().c_str(), nullptr, 10));
+    else if (a == "--events") eventsPath = next();
+    else if (a == "--scene") scene = int(std::strtol(next().c_str(), nullptr, 10));
+    else if (a == "--capture") {
+      std::string v = next();
+      size_t colon = v.find(':');
+      if (colon == std::string::npos) {
+        std::fprintf(stderr, "varrow-headless: --capture FRAME:FILE\n");
+        return 2;
+      }
+      captures.push_back({uint32_t(std::strtoul(v.substr(0, colon).c_str(), nullptr, 10)), v.substr(colon + 1)});
+    } else {
+      std::fprintf(stderr, "usage: varrow-headless [--dir FOLDER] [--frames N] [--events FILE] [--capture FRAME:FILE.png] [--scene ID]\n");
+      return 2;
+    }
+  }
+  // Capture paths are relative to where the driver was started.
+  char cwd[4096];
+  std::string startDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  auto absolute = [&](const std::string& p) { return (!p.empty() && p[0] == '/') ? p : startDir + "/" + p; };
+  if (!dir.empty() && chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "varrow-headless: cannot enter %s\n", dir.c_str());
+    return 2;
+  }
+
+  plat::VirtualClock clock;
+  plat::SetClockSource(&clock);
+
+  plat::InstanceLock lock;
+  if (!lock.Acquire("Aldren Varrow")) return 0;
+
+  auto* app = new HeadlessApp;
+  g_pApp = app;
+  app->frameLimit = frames;
+  if (!eventsPath.empty() && !ReadEvents(absolute(eventsPath), *app)) {
+    std::fprintf(stderr, "varrow-headless: cannot read %s\n", eventsPath.c_str());
+    return 2;
+  }
+  for (auto& [frame, path] : captures) app->captures[frame].push_back(absolute(path));
+  for (auto& [frame, paths] : app->captures)
+    for (std::string& p : paths) p = absolute(p);
+
+  int code;
+  if (plat::Failed(app->Create())) {
+    code = 1;
+  } else {
+    if (scene >= 0 && plat::Failed(app->SwitchScene(uint32_t(scene)))) {
+      std::fprintf(stderr, "varrow-headless: scene %d cannot be started\n", scene);
+    }
+    code = app->Run();
+    if (app->failedCapture && code == 0) code = 3;
+  }
+  delete app;
+  g_pApp = nullptr;
+  plat::SetClockSource(nullptr);
+  return code;
+}
