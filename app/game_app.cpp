@@ -181,20 +181,9 @@ uint32_t GameApp::FrameMove() {
   if (m_pScene) m_pScene->FrameMove();
 
   if (NQ_IsMovieStateChanged()) {
-    uint8_t state = NQ_GetMovieState();
-    if (state == 5) {
-      // The gate closes only on an even page, so the game's last frame is
-      // the one on screen under the movie.
-      if (m_FlipParity == 0) {
-        m_MovieGate = 1;
-        NQ_AckMovieState();
-      }
-    } else if (state == 6) {
-      m_MovieGate = 0;
-      NQ_AckMovieState();
-    } else {
-      NQ_AckMovieState();
-    }
+    MovieGateStep step = StepMovieGate(NQ_GetMovieState(), m_FlipParity, m_MovieGate);
+    m_MovieGate = step.gate;
+    if (step.acknowledge) NQ_AckMovieState();
   }
   NQ_UpdateMovie();
   NQ_UpdateSound();
@@ -220,6 +209,17 @@ uint32_t GameApp::FrameMove() {
     default:
       return 0;
   }
+}
+
+MovieGateStep StepMovieGate(uint8_t state, uint8_t flipParity, uint32_t gate) {
+  if (state == 5) {
+    // The gate closes only on an even page, so that the game's last frame
+    // is the one on screen under the movie.
+    if (flipParity == 0) return {1, true};
+    return {gate, false};
+  }
+  if (state == 6) return {0, true};
+  return {gate, true};
 }
 
 uint32_t GameApp::Render() {

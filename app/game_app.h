@@ -62,6 +62,19 @@ public:
   bool m_bComStarted = false;
 };
 
+// One frame's reading of a changed movie state: the new gate value, and
+// whether the change is acknowledged (a start seen on an odd page is left
+// for the next frame).
+struct MovieGateStep {
+  uint32_t gate;
+  bool acknowledge;
+};
+MovieGateStep StepMovieGate(uint8_t state, uint8_t flipParity, uint32_t gate);
+
+// Replaces the creator and destroyer of a scene kind (tests record scenes
+// with it); null creators make the id make nothing.
+void SetSceneKind(uint32_t id, SceneBase* (*create)(uint32_t), void (*destroy)(SceneBase*));
+
 extern GameApp* g_pApp;
 extern plat::Window* g_hWnd;
 

@@ -16,7 +16,7 @@ struct SceneKind {
 };
 
 // Indexed by SceneId; ids 2, 4 and 5 make nothing.
-const SceneKind kSceneKinds[] = {
+SceneKind kSceneKinds[] = {
     {CreateRedirectScene, DestroyRedirectScene},
     {CreateTitleScene, DestroyTitleScene},
     {nullptr, nullptr},
@@ -35,6 +35,10 @@ const SceneKind kSceneKinds[] = {
 constexpr uint32_t kSceneKindCount = sizeof(kSceneKinds) / sizeof(kSceneKinds[0]);
 
 }  // namespace
+
+void SetSceneKind(uint32_t id, SceneBase* (*create)(uint32_t), void (*destroy)(SceneBase*)) {
+  if (id < kSceneKindCount) kSceneKinds[id] = {create, destroy};
+}
 
 uint32_t GameApp::CreateScene(uint32_t id) {
   SceneBase* scene = nullptr;
