@@ -150,10 +150,29 @@ bool RestoreScriptState(const ScriptState& state);
 // ---- Code buffers ----
 uint8_t* ScriptProgramBuffer();
 uint8_t* ScriptScenarioBuffer();
-uint32_t ScriptProgramSize();   // bytes loaded, 0 when nothing was
+uint32_t ScriptProgramSize();  // bytes loaded, 0 when nothing was
 uint32_t ScriptScenarioSize();
+// Sets the loaded sizes (a test or a go-to-program that dropped a buffer).
+void SetScriptBufferSizes(uint32_t programSize, uint32_t scenarioSize);
 // Loads a member of the script archive into the scenario buffer.
 uint32_t LoadScriptScenario(const char* fullName);
+// Reloads both buffers by the names held in the state (after a state
+// was copied in); 0 when a named member could not be loaded.
+uint32_t ReloadScriptBuffers();
+
+// Pending clears requested by RequestScriptClear (program opcodes 25, 26).
+void ApplyPendingFlagClear();
+void ApplyPendingVarClear();
+
+// The host operation: resets, loads a scenario by its full name and runs
+// it in mode 1; when it ends the value goes to an empty notification.
+uint32_t StartHostScenario(const char* fullName, uint32_t value);
+bool HostScenarioRunning();
+
+// A pseudo-random number modulo n (0 for n = 0).
+uint32_t ORB_Random(uint32_t n);
+// Host readiness for a new scenario: always ready.
+uint32_t ORB_IsReady();
 
 // ---- For handlers ----
 // The resume slot: called every frame instead of fetching while set.

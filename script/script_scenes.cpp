@@ -1,0 +1,10 @@
+// The factory's creators and destroyers for scenes 7 and 13.
+#include "script/script_scenes.h"
+
+#include "script/event_scene.h"
+#include "script/script_scene.h"
+
+SceneBase* CreateScriptScene(uint32_t id) { return ScriptScene::Create(id); }
+void DestroyScriptScene(SceneBase* scene) { ScriptScene::Destroy(static_cast<ScriptScene*>(scene)); }
+SceneBase* CreateEventScene(uint32_t id) { return EventScene::Create(id); }
+void DestroyEventScene(SceneBase* scene) { EventScene::Release(static_cast<EventScene*>(scene)); }

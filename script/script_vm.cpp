@@ -1,0 +1,358 @@
+// The interpreter core: code buffers, fetch and dispatch, the resume slot,
+// argument readers, variables and flags.
+#include "script/script_vm.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "app/vlt.h"
+#include "script/script_commands.h"
+#include "script/script_logs.h"
+
+namespace {
+
+ScriptState g_State;
+uint8_t g_Program[kScriptCodeSize];
+uint8_t g_Scenario[kScriptCodeSize];
+// Bytes actually loaded; every fetch is checked against them.
+uint32_t g_ProgramSize = 0;
+uint32_t g_ScenarioSize = 0;
+
+uint8_t g_Args[256];
+uint8_t g_ArgCursor = 0;
+uint32_t g_ArgLen = 0;
+uint32_t g_InstrOffset = 0;
+
+char g_Archive[kScriptArchivePathSize] = "script\\script.vlt";
+bool g_ClearFlagsPending = false;
+bool g_ClearVarsPending = false;
+ScriptHandler g_Resume = nullptr;
+bool g_Fault = false;
+
+// The host-started scenario (nothing in the game starts one).
+bool g_HostScenario = false;
+uint32_t g_HostValue = 0;
+
+uint32_t Load32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void CopyName(char* field, const char* name) {
+  std::memset(field, 0, kScriptNameSize);
+  size_t n = name ? strnlen(name, kScriptNameSize - 1) : 0;
+  std::memcpy(field, name, n);
+}
+
+uint32_t LoadMember(const char* name, uint8_t* buffer, uint32_t* size) {
+  uint32_t n = (name && *name) ? ORB_DataMergeLoad(g_Archive, name, buffer, kScriptCodeSize) : 0;
+  // A member that was not delivered leaves nothing runnable: the next
+  // fetch fails instead of running stale bytes.
+  *size = n;
+  return n;
+}
+
+// Fetches the instruction at the current position into the argument
+// buffer. False when it does not lie wholly inside the loaded bytes.
+bool Fetch(uint32_t* opcode) {
+  const bool program = g_State.mode == kScriptProgram;
+  uint32_t& pos = program ? g_State.programPos : g_State.scenarioPos;
+  const uint8_t* code = program ? g_Program : g_Scenario;
+  const uint32_t size = program ? g_ProgramSize : g_ScenarioSize;
+  g_InstrOffset = pos;
+  g_State.instrOffset = pos;
+  if (pos > size || size - pos < 4) return false;
+  const uint32_t n = code[pos + 2];
+  if (size - pos - 4 < n) return false;
+  *opcode = uint32_t(code[pos]) | uint32_t(code[pos + 1]) << 8;
+  std::memcpy(g_Args, code + pos + 3, n);
+  std::memset(g_Args + n, 0, sizeof(g_Args) - n);
+  const uint8_t trailer = code[pos + 3 + n];
+  g_ArgLen = n;
+  g_ArgCursor = 0;
+  pos += n + 4;
+  g_State.instrTrailer = trailer;
+  std::memcpy(g_State.instrArgs, g_Args, trailer);
+  g_State.instrOpcode = uint16_t(*opcode);
+  return true;
+}
+
+ScriptHandler Lookup(const ScriptTables& t, uint32_t opcode) {
+  if (opcode < 0x40) return opcode < t.coreCount ? t.core[opcode] : nullptr;
+  opcode -= 0x40;
+  return opcode < t.commandCount ? t.command[opcode] : nullptr;
+}
+
+// A malformed script cannot go on meaningfully: it ends.
+uint32_t Faulted() {
+  g_Fault = false;
+  g_Resume = nullptr;
+  g_State.mode = kScriptEnded;
+  return kStepError;
+}
+
+}  // namespace
+
+// ---- Driving ----
+
+void RequestScriptClear() {
+  g_ClearFlagsPending = true;
+  g_ClearVarsPending = true;
+  // A new game starts its play time afresh.
+  ORB_ResetPlayTime(&g_State);
+}
+
+void ApplyPendingFlagClear() {
+  if (!g_ClearFlagsPending) return;
+  std::memset(g_State.flags, 0, sizeof(g_State.flags));
+  g_ClearFlagsPending = false;
+}
+
+void ApplyPendingVarClear() {
+  if (!g_ClearVarsPending) return;
+  std::memset(g_State.vars, 0, sizeof(g_State.vars));
+  g_ClearVarsPending = false;
+}
+
+void ResetScriptVM() {
+  g_Resume = nullptr;
+  g_Fault = false;
+  g_HostScenario = false;
+  g_HostValue = 0;
+  ApplyPendingFlagClear();
+  ApplyPendingVarClear();
+  std::memset(g_State.programName, 0, sizeof(g_State.programName));
+  std::memset(g_State.scenarioName, 0, sizeof(g_State.scenarioName));
+  std::memset(g_Program, 0, 4);
+  std::memset(g_Scenario, 0, 4);
+  g_ProgramSize = 0;
+  g_ScenarioSize = 0;
+  g_State.programPos = 0;
+  g_State.scenarioPos = 0;
+  g_State.pendingKind = 0;
+  g_State.skip = 0;
+  g_State.ifState = 0;
+  g_State.callDepth = 0;
+  g_State.ifDepth = 0;
+  g_State.blockDepth = 0;
+  g_State.mode = kScriptProgram;
+  std::memset(g_State.callStack, 0, sizeof(g_State.callStack));
+  std::memset(g_State.ifStack, 0, sizeof(g_State.ifStack));
+  std::memset(g_State.blockStack, 0, sizeof(g_State.blockStack));
+  g_State.resetMark = 3;
+  g_State.linesPerPage = 3;
+  g_State.secondLines = 20;
+  g_State.annotationLines = 0;
+  g_State.pageReadBefore = 1;
+  ResetMessagePaging();
+}
+
+uint32_t SetScriptArchive(const char* path) {
+  if (!path || strnlen(path, kScriptArchivePathSize) >= kScriptArchivePathSize) return 0;
+  std::strcpy(g_Archive, path);
+  return 1;
+}
+const char* GetScriptArchive() { return g_Archive; }
+
+uint32_t LoadScriptProgram(const char* name) {
+  uint32_t n = LoadMember(name, g_Program, &g_ProgramSize);
+  g_State.programPos = 0;
+  g_State.scenarioPos = 0;
+  CopyName(g_State.programName, name);
+  return n;
+}
+
+uint32_t LoadScriptScenario(const char* fullName) { return LoadMember(fullName, g_Scenario, &g_ScenarioSize); }
+
+uint32_t ReloadScriptBuffers() {
+  uint32_t ok = 1;
+  if (g_State.programName[0] && !LoadMember(g_State.programName, g_Program, &g_ProgramSize)) ok = 0;
+  if (g_State.scenarioName[0] && !LoadMember(g_State.scenarioName, g_Scenario, &g_ScenarioSize)) ok = 0;
+  return ok;
+}
+
+uint32_t StartScriptProgram() {
+  g_State.programPos = g_ProgramSize >= 4 ? Load32(g_Program) : 0;
+  g_State.mode = kScriptProgram;
+  return g_State.programPos;
+}
+
+void StopScript() { g_State.mode = kScriptEnded; }
+
+uint32_t StartHostScenario(const char* fullName, uint32_t value) {
+  ResetScriptVM();
+  uint32_t n = LoadScriptScenario(fullName);
+  CopyName(g_State.scenarioName, fullName);
+  g_State.scenarioPos = 0;
+  g_State.mode = kScriptScenario;
+  g_HostScenario = true;
+  g_HostValue = value;
+  return n ? 1 : 0;
+}
+
+bool HostScenarioRunning() { return g_HostScenario; }
+
+uint32_t StepScript() {
+  for (uint32_t count = 0;; ++count) {
+    if (count >= kScriptFrameBudget) return Faulted();
+    if (g_HostScenario && g_State.mode != kScriptScenario) {
+      g_HostScenario = false;
+      ORB_OnScriptEvent(2, g_HostValue);
+    }
+    if (g_State.mode == kScriptEnded) return kStepEnded;
+    uint32_t result;
+    if (g_Resume) {
+      result = g_Resume();
+    } else {
+      if (g_State.mode > kScriptEnded) return Faulted();
+      uint32_t opcode = 0;
+      if (!Fetch(&opcode)) return Faulted();
+      if (g_State.mode == kScriptProgram && g_State.skip && opcode != 3 && opcode != 4) continue;
+      const ScriptTables& tables = g_State.mode == kScriptProgram ? ProgramTables() : ScenarioTables();
+      ScriptHandler handler = Lookup(tables, opcode);
+      if (!handler) return Faulted();
+      result = handler();
+    }
+    if (g_Fault) return Faulted();
+    if (result != kStepGoOn) return result <= kStepError ? result : Faulted();
+  }
+}
+
+// ---- Variables and flags ----
+
+uint32_t GetScriptVar(uint32_t index) { return index < kScriptVarCount ? g_State.vars[index] : index; }
+
+uint32_t SetScriptVar(uint32_t index, uint32_t value) {
+  if (index >= kScriptVarCount) return 0;
+  g_State.vars[index] = value;
+  return 1;
+}
+
+uint32_t SetScriptFlag(uint32_t index, uint32_t state) {
+  if (index >= kScriptFlagCount) return 0;
+  const uint8_t bit = uint8_t(0x80 >> (index & 7));
+  if (state)
+    g_State.flags[index >> 3] |= bit;
+  else
+    g_State.flags[index >> 3] &= uint8_t(~bit);
+  return 1;
+}
+
+uint32_t TestScriptFlag(uint32_t index) {
+  if (index >= kScriptFlagCount) return 0;
+  return (g_State.flags[index >> 3] & (0x80 >> (index & 7))) ? 1 : 0;
+}
+
+void StoreScriptVar(uint32_t index, uint32_t value) {
+  if (!SetScriptVar(index, value)) g_Fault = true;
+}
+void StoreScriptFlag(uint32_t index, uint32_t state) {
+  if (!SetScriptFlag(index, state)) g_Fault = true;
+}
+
+// ---- State ----
+
+ScriptState& GetScriptState() { return g_State; }
+uint32_t GetScriptProgramPos() { return g_State.programPos; }
+uint32_t GetScriptScenarioPos() { return g_State.scenarioPos; }
+uint32_t GetScriptMode() { return g_State.mode; }
+
+bool IsScriptStateValid(const ScriptState& s) {
+  if (s.mode > kScriptEnded) return false;
+  if (s.programPos >= kScriptCodeSize || s.scenarioPos >= kScriptCodeSize) return false;
+  if (s.callDepth > kScriptStackSize || s.ifDepth > kScriptStackSize || s.blockDepth > kScriptStackSize) return false;
+  if (s.pendingKind > kBlockMarked || s.skip > 1) return false;
+  for (uint32_t i = 0; i < s.callDepth; ++i)
+    if (s.callStack[i] >= kScriptCodeSize) return false;
+  for (uint32_t i = 0; i < s.blockDepth; ++i)
+    if ((s.blockStack[i] & 0xF) > kBlockMarked || (s.blockStack[i] >> 4) > 1) return false;
+  for (const char* name : {s.programName, s.scenarioName, s.chapterTitle, s.playTimeText, s.saveLabel})
+    if (strnlen(name, kScriptNameSize) >= kScriptNameSize) return false;
+  return true;
+}
+
+bool RestoreScriptState(const ScriptState& state) {
+  if (!IsScriptStateValid(state)) {
+    ResetScriptVM();
+    return false;
+  }
+  g_State = state;
+  g_Resume = nullptr;
+  g_Fault = false;
+  // Only the time played from now on is added at the next save.
+  ORB_RestartPlayTime(&g_State);
+  return true;
+}
+
+// ---- Buffers ----
+
+uint8_t* ScriptProgramBuffer() { return g_Program; }
+uint8_t* ScriptScenarioBuffer() { return g_Scenario; }
+uint32_t ScriptProgramSize() { return g_ProgramSize; }
+uint32_t ScriptScenarioSize() { return g_ScenarioSize; }
+
+void SetScriptBufferSizes(uint32_t programSize, uint32_t scenarioSize) {
+  g_ProgramSize = programSize < kScriptCodeSize ? programSize : kScriptCodeSize;
+  g_ScenarioSize = scenarioSize < kScriptCodeSize ? scenarioSize : kScriptCodeSize;
+}
+
+// ---- For handlers ----
+
+void SetResumeCallback(ScriptHandler fn) { g_Resume = fn; }
+ScriptHandler GetResumeCallback() { return g_Resume; }
+uint32_t CurrentInstructionOffset() { return g_InstrOffset; }
+uint32_t GetScriptPos() { return g_State.mode == kScriptProgram ? g_State.programPos : g_State.scenarioPos; }
+void SetScriptPos(uint32_t pos) {
+  if (g_State.mode == kScriptProgram)
+    g_State.programPos = pos;
+  else
+    g_State.scenarioPos = pos;
+}
+void SetScriptFault() { g_Fault = true; }
+bool ScriptFaulted() { return g_Fault; }
+
+// ---- Argument readers ----
+
+uint8_t ReadArgU8() { return g_Args[g_ArgCursor++]; }
+
+uint32_t ReadArgU32() {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(g_Args[g_ArgCursor++]) << (8 * i);
+  return v;
+}
+
+uint32_t ReadArgString(char* dst, uint32_t cap) {
+  const uint32_t len = ReadArgU32();
+  const uint32_t left = g_ArgCursor <= g_ArgLen ? g_ArgLen - g_ArgCursor : 0;
+  if (len > left || len >= cap) {
+    g_Fault = true;
+    if (cap) dst[0] = '\0';
+    return 0;
+  }
+  std::memcpy(dst, g_Args + g_ArgCursor, len);
+  dst[len] = '\0';
+  g_ArgCursor = uint8_t(g_ArgCursor + len);
+  return len;
+}
+
+uint32_t ReadArgValue() {
+  const uint32_t kind = ReadArgU32();
+  const uint32_t v = ReadArgU32();
+  return kind == 2 ? GetScriptVar(v) : v;
+}
+
+uint32_t ReadArgVar(uint32_t* value) {
+  const uint32_t index = ReadArgU32();
+  if (value) *value = GetScriptVar(index);
+  return index;
+}
+
+uint32_t ReadArgFlag(uint32_t* state) {
+  const uint32_t base = ReadArgU32();
+  const uint32_t kind = ReadArgU32();
+  const uint32_t offset = ReadArgU32();
+  const uint32_t index = base + (kind == 2 ? GetScriptVar(offset) : offset);
+  if (state) *state = TestScriptFlag(index);
+  return index;
+}
+
+uint32_t ArgCursor() { return g_ArgCursor; }
+uint32_t ArgLength() { return g_ArgLen; }
+const uint8_t* ArgBytes() { return g_Args; }
