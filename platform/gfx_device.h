@@ -158,7 +158,22 @@ public:
   // The last presented 800 x 600 frame (or the back buffer before any
   // Present), as ARGB, top row first.
   virtual bool ReadPixels(std::vector<uint32_t>& argb) = 0;
+
+  // The movie player's picture while the game's Render/Present are held:
+  // shows the last presented frame with the w x h ARGB image (top row
+  // first) scaled into the rectangle (800 x 600 coordinates) and presents.
+  // The game's back buffer is left as it was.
+  virtual HResult PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, int dstX, int dstY, int dstW,
+                                 int dstH) = 0;
 };
+
+// Direct3D 8's initial value of a render state or a texture stage state.
+uint32_t DefaultRenderState(RS state);
+uint32_t DefaultStageState(uint32_t stage, TSS state);
+// Vertices that primCount primitives of the type take.
+uint32_t PrimVertexCount(Prim type, uint32_t primCount);
+// Row-vector product a x b (Direct3D's order: a is applied first).
+Matrix Multiply(const Matrix& a, const Matrix& b);
 
 // Makes the OpenGL device on the main window (which must exist).
 HResult CreateGlDevice(Device** out);

@@ -1,0 +1,369 @@
+// Both graphics backends: the state cache and loss cycle they share, and
+// the pixels the OpenGL device draws, compared with what Direct3D 8 draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "platform/gfx_device.h"
+#include "platform/recording_device.h"
+#include "platform/window.h"
+
+namespace {
+
+using namespace plat;
+
+bool EnsureWindow() {
+  static bool ok = MainWindow().Create("gfx test", 800, 600, false);
+  return ok;
+}
+
+std::unique_ptr<Device> MakeGl() {
+  if (!EnsureWindow()) return nullptr;
+  Device* d = nullptr;
+  if (Failed(CreateGlDevice(&d))) return nullptr;
+  return std::unique_ptr<Device>(d);
+}
+
+// ---- shared by both backends ----
+
+struct Backend {
+  const char* name;
+  std::function<std::unique_ptr<Device>()> make;
+};
+class BothDevices : public ::testing::TestWithParam<Backend> {
+protected:
+  void SetUp() override {
+    dev = GetParam().make();
+    if (!dev) GTEST_SKIP() << "no OpenGL context";
+  }
+  std::unique_ptr<Device> dev;
+};
+
+TEST_P(BothDevices, StartsFromDirect3DDefaultsAndResetRestoresThem) {
+  struct {
+    RS state;
+    uint32_t value;
+  } const defaults[] = {
+      {RS::ZEnable, 1},           {RS::ZWriteEnable, 1},       {RS::ZFunc, kCmpLessEqual},
+      {RS::AlphaBlendEnable, 0},  {RS::SrcBlend, kBlendOne},   {RS::DestBlend, kBlendZero},
+      {RS::AlphaTestEnable, 0},   {RS::AlphaFunc, kCmpAlways}, {RS::CullMode, kCullCCW},
+      {RS::Lighting, 1},          {RS::Ambient, 0},            {RS::ShadeMode, kShadeGouraud},
+      {RS::FillMode, kFillSolid}, {RS::ColorVertex, 1},        {RS::DiffuseMaterialSource, kMcsColor1},
+      {RS::TextureFactor, 0xFFFFFFFF},
+  };
+  for (auto& d : defaults) EXPECT_EQ(dev->GetRenderState(d.state), d.value) << RenderStateName(d.state);
+  EXPECT_EQ(dev->GetTextureStageState(0, TSS::ColorOp), kTopModulate);
+  EXPECT_EQ(dev->GetTextureStageState(0, TSS::ColorArg1), kTaTexture);
+  EXPECT_EQ(dev->GetTextureStageState(0, TSS::AlphaOp), kTopSelectArg1);
+  EXPECT_EQ(dev->GetTextureStageState(1, TSS::ColorOp), kTopDisable);
+  EXPECT_EQ(dev->GetTextureStageState(0, TSS::AddressU), kAddrWrap);
+
+  for (auto& d : defaults) dev->SetRenderState(d.state, d.value + 1);
+  dev->SetTextureStageState(1, TSS::ColorOp, kTopModulate);
+  Matrix m = Matrix::Identity();
+  m.m[3][0] = 5;
+  dev->SetTransform(Transform::World, m);
+  ASSERT_EQ(dev->Reset(), kOk);
+  for (auto& d : defaults) EXPECT_EQ(dev->GetRenderState(d.state), d.value) << RenderStateName(d.state);
+  EXPECT_EQ(dev->GetTextureStageState(1, TSS::ColorOp), kTopDisable);
+  Matrix w;
+  dev->GetTransform(Transform::World, &w);
+  EXPECT_EQ(w.m[3][0], 0.0f);
+}
+
+TEST_P(BothDevices, ForcedLossReportsLostThenNotResetUntilReset) {
+  EXPECT_EQ(dev->TestCooperativeLevel(), kOk);
+  dev->ForceLoss();
+  EXPECT_EQ(dev->TestCooperativeLevel(), kErrDeviceLost);
+  EXPECT_EQ(dev->TestCooperativeLevel(), kErrDeviceNotReset);
+  EXPECT_EQ(dev->TestCooperativeLevel(), kErrDeviceNotReset);
+  EXPECT_EQ(dev->Present(), kErrDeviceLost);
+  EXPECT_EQ(dev->Reset(), kOk);
+  EXPECT_EQ(dev->TestCooperativeLevel(), kOk);
+  EXPECT_EQ(dev->Present(), kOk);
+}
+
+TEST_P(BothDevices, TexturesKeepWhatWasWrittenAndBuffersCheckBounds) {
+  Texture* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(8, 4, TexFormat::A4R4G4B4, &t), kOk);
+  std::unique_ptr<Texture> own(t);
+  void* bits = nullptr;
+  uint32_t pitch = 0;
+  ASSERT_EQ(t->Lock(&bits, &pitch), kOk);
+  EXPECT_EQ(pitch, 16u);
+  static_cast<uint16_t*>(bits)[9] = 0xF0F0;
+  t->Unlock();
+  ASSERT_EQ(t->Lock(&bits, &pitch), kOk);
+  EXPECT_EQ(static_cast<uint16_t*>(bits)[9], 0xF0F0);
+  t->Unlock();
+
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(224, &vb), kOk);
+  std::unique_ptr<VertexBuffer> ownVb(vb);
+  void* p = nullptr;
+  EXPECT_TRUE(Failed(vb->Lock(200, 28, &p)));
+  ASSERT_EQ(vb->Lock(0, 112, &p), kOk);
+  vb->Unlock();
+  dev->SetVertexFormat(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+  dev->SetStreamSource(vb, 28);
+  EXPECT_EQ(dev->DrawPrimitive(Prim::TriangleStrip, 0, 2), kOk);
+  EXPECT_TRUE(Failed(dev->DrawPrimitive(Prim::TriangleStrip, 5, 2)));  // past the buffer's end
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BothDevices,
+                         ::testing::Values(Backend{"Recording", [] { return std::unique_ptr<Device>(new RecordingDevice); }},
+                                           Backend{"OpenGL", [] { return MakeGl(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- pixels of the OpenGL device ----
+
+class GlPixels : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dev = MakeGl();
+    if (!dev) GTEST_SKIP() << "no OpenGL context";
+    dev->SetRenderState(RS::Lighting, 0);
+    dev->SetRenderState(RS::CullMode, kCullNone);
+  }
+  uint32_t Px(int x, int y) {
+    if (frame.empty()) {
+      EXPECT_TRUE(dev->ReadPixels(frame));
+    }
+    return frame[size_t(y) * 800 + x];
+  }
+  void Quad(float x0, float y0, float x1, float y1, float z, uint32_t colour, float u1 = 1, float v1 = 1) {
+    TLVertex v[4] = {{x0, y0, z, 1, colour, 0, 0},
+                     {x0, y1, z, 1, colour, 0, v1},
+                     {x1, y0, z, 1, colour, u1, 0},
+                     {x1, y1, z, 1, colour, u1, v1}};
+    dev->SetVertexFormat(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+    ASSERT_EQ(dev->DrawPrimitiveUP(Prim::TriangleStrip, 2, v, sizeof(TLVertex)), kOk);
+    frame.clear();
+  }
+  static int Chan(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
+  std::unique_ptr<Device> dev;
+  std::vector<uint32_t> frame;
+};
+
+TEST_F(GlPixels, ClearColourReadsBackEverywhere) {
+  dev->Clear(0xFF336699, 1.0f, true, true);
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(dev->ReadPixels(px));
+  ASSERT_EQ(px.size(), 800u * 600u);
+  for (size_t i = 0; i < px.size(); i += 997) ASSERT_EQ(px[i] | 0xFF000000u, 0xFF336699u) << i;
+}
+
+TEST_F(GlPixels, ScreenSpaceQuadCoversExactlyItsPixels) {
+  dev->Clear(0xFF000000, 1.0f, true, true);
+  // Corners half a pixel out, as sprites place them: pixels 10..109 x 20..69.
+  Quad(9.5f, 19.5f, 109.5f, 69.5f, 0.5f, 0xFFFFFFFF);
+  int covered = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      bool in = x >= 10 && x < 110 && y >= 20 && y < 70;
+      bool lit = (Px(x, y) & 0xFFFFFF) == 0xFFFFFF;
+      covered += lit;
+      if (in != lit) ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  EXPECT_EQ(covered, 100 * 50);
+  // Integer corners: the same count of pixels, one per centre inside.
+  dev->Clear(0xFF000000, 1.0f, true, true);
+  Quad(10, 20, 110, 70, 0.5f, 0xFFFFFFFF);
+  covered = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) covered += (Px(x, y) & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_EQ(covered, 100 * 50);
+}
+
+TEST_F(GlPixels, TexelsLandOnPixelsWithPointAndLinearFilters) {
+  Texture* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(4, 4, TexFormat::A8R8G8B8, &t), kOk);
+  std::unique_ptr<Texture> own(t);
+  void* bits;
+  uint32_t pitch;
+  ASSERT_EQ(t->Lock(&bits, &pitch), kOk);
+  for (int i = 0; i < 16; ++i) static_cast<uint32_t*>(bits)[i] = 0xFF000000u | uint32_t(i * 16) << 16 | uint32_t(i);
+  t->Unlock();
+  dev->SetTexture(0, t);
+  for (uint32_t filter : {kFilterPoint, kFilterLinear}) {
+    dev->SetTextureStageState(0, TSS::MagFilter, filter);
+    dev->SetTextureStageState(0, TSS::MinFilter, filter);
+    dev->Clear(0xFF000000, 1.0f, true, true);
+    Quad(199.5f, 99.5f, 203.5f, 103.5f, 0.5f, 0xFFFFFFFF);
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(Px(200 + i % 4, 100 + i / 4), 0xFF000000u | uint32_t(i * 16) << 16 | uint32_t(i))
+          << "filter " << filter << " texel " << i;
+  }
+}
+
+TEST_F(GlPixels, EveryTextureFormatDecodesAsDirect3DDoes) {
+  struct {
+    TexFormat format;
+    uint32_t texel;
+    uint32_t expectRgb;  // drawn with source-alpha blending over black
+  } const cases[] = {
+      {TexFormat::A8R8G8B8, 0x80FF0000, 0x800000}, {TexFormat::X8R8G8B8, 0x00FF0000, 0xFF0000},
+      {TexFormat::A4R4G4B4, 0xF0F0, 0x00FF00},     {TexFormat::A1R5G5B5, 0x801F, 0x0000FF},
+      {TexFormat::A1R5G5B5, 0x001F, 0x000000},     {TexFormat::X1R5G5B5, 0x001F, 0x0000FF},
+      {TexFormat::R5G6B5, 0xF800, 0xFF0000},
+  };
+  dev->SetRenderState(RS::AlphaBlendEnable, 1);
+  dev->SetRenderState(RS::SrcBlend, kBlendSrcAlpha);
+  dev->SetRenderState(RS::DestBlend, kBlendInvSrcAlpha);
+  dev->SetTextureStageState(0, TSS::AlphaOp, kTopModulate);
+  dev->SetTextureStageState(0, TSS::AlphaArg2, kTaDiffuse);
+  for (const auto& c : cases) {
+    Texture* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 2, c.format, &t), kOk);
+    std::unique_ptr<Texture> own(t);
+    void* bits;
+    uint32_t pitch;
+    ASSERT_EQ(t->Lock(&bits, &pitch), kOk);
+    for (int i = 0; i < 4; ++i) {
+      if (BytesPerPixel(c.format) == 4) {
+        static_cast<uint32_t*>(bits)[i] = c.texel;
+      } else {
+        static_cast<uint16_t*>(bits)[i] = uint16_t(c.texel);
+      }
+    }
+    t->Unlock();
+    dev->SetTexture(0, t);
+    dev->Clear(0xFF000000, 1.0f, true, true);
+    Quad(9.5f, 9.5f, 11.5f, 11.5f, 0.5f, 0xFFFFFFFF);
+    uint32_t got = Px(10, 10) & 0xFFFFFF;
+    for (int s : {0, 8, 16})
+      EXPECT_NEAR(Chan(got, s), Chan(c.expectRgb, s), 1) << TexFormatName(c.format) << " texel " << std::hex << c.texel;
+    dev->SetTexture(0, nullptr);
+  }
+}
+
+TEST_F(GlPixels, NullTextureDrawsVertexColour) {
+  dev->Clear(0xFF000000, 1.0f, true, true);
+  dev->SetTexture(0, nullptr);
+  Quad(49.5f, 49.5f, 59.5f, 59.5f, 0.5f, 0xFF20C040);
+  EXPECT_EQ(Px(50, 50) & 0xFFFFFF, 0x20C040u);
+  EXPECT_EQ(Px(60, 60) & 0xFFFFFF, 0u);
+}
+
+TEST_F(GlPixels, AlphaBlendingMatchesDirect3DArithmetic) {
+  dev->Clear(0xFF0000FF, 1.0f, true, true);
+  dev->SetRenderState(RS::AlphaBlendEnable, 1);
+  dev->SetRenderState(RS::SrcBlend, kBlendSrcAlpha);
+  dev->SetRenderState(RS::DestBlend, kBlendInvSrcAlpha);
+  dev->SetTextureStageState(0, TSS::AlphaArg1, kTaDiffuse);
+  Quad(99.5f, 99.5f, 109.5f, 109.5f, 0.5f, 0x40FF8000);
+  // result = src x a + dest x (1 - a), a = 0x40 / 255
+  double a = 0x40 / 255.0;
+  uint32_t p = Px(100, 100);
+  EXPECT_NEAR(Chan(p, 16), 255 * a, 1.0);
+  EXPECT_NEAR(Chan(p, 8), 128 * a, 1.0);
+  EXPECT_NEAR(Chan(p, 0), 255 * (1 - a), 1.0);
+  // Blending off again: opaque.
+  dev->SetRenderState(RS::AlphaBlendEnable, 0);
+  Quad(99.5f, 99.5f, 109.5f, 109.5f, 0.5f, 0x40FF8000);
+  EXPECT_EQ(Px(100, 100) & 0xFFFFFF, 0xFF8000u);
+}
+
+TEST_F(GlPixels, DepthComparesLikeDirect3DAcrossScreenSpaceAndMeshes) {
+  dev->Clear(0xFF000000, 1.0f, true, true);
+  Quad(99.5f, 99.5f, 109.5f, 109.5f, 0.3f, 0xFFFF0000);
+  Quad(99.5f, 99.5f, 109.5f, 109.5f, 0.7f, 0xFF00FF00);  // behind: hidden
+  EXPECT_EQ(Px(100, 100) & 0xFFFFFF, 0xFF0000u);
+  Quad(99.5f, 99.5f, 109.5f, 109.5f, 0.3f, 0xFF0000FF);  // equal: less-or-equal passes
+  EXPECT_EQ(Px(100, 100) & 0xFFFFFF, 0x0000FFu);
+
+  // A mesh at Direct3D depth 0.5 (orthographic LH, near 0, far 10, z = 5).
+  dev->Clear(0xFF000000, 1.0f, true, true);
+  Matrix proj{};
+  proj.m[0][0] = 2.0f / 800;
+  proj.m[1][1] = 2.0f / 600;
+  proj.m[2][2] = 1.0f / 10;
+  proj.m[3][3] = 1;
+  dev->SetTransform(Transform::Projection, proj);
+  struct V {
+    float x, y, z;
+    uint32_t c;
+  } tri[3] = {{-400, -300, 5, 0xFFFFFFFF}, {-400, 900, 5, 0xFFFFFFFF}, {1200, -300, 5, 0xFFFFFFFF}};
+  dev->SetVertexFormat(kFvfXyz | kFvfDiffuse);
+  ASSERT_EQ(dev->DrawPrimitiveUP(Prim::TriangleList, 1, tri, sizeof(V)), kOk);
+  frame.clear();
+  EXPECT_EQ(Px(400, 300) & 0xFFFFFF, 0xFFFFFFu);
+  Quad(399.5f, 299.5f, 400.5f, 300.5f, 0.55f, 0xFFFF0000);  // behind the mesh
+  EXPECT_EQ(Px(400, 300) & 0xFFFFFF, 0xFFFFFFu);
+  Quad(399.5f, 299.5f, 400.5f, 300.5f, 0.45f, 0xFFFF0000);  // in front
+  EXPECT_EQ(Px(400, 300) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(GlPixels, LitTriangleFollowsTheFixedFunctionFormula) {
+  dev->SetRenderState(RS::Lighting, 1);
+  dev->SetRenderState(RS::Ambient, 0x00202020);
+  Matrix proj{};
+  proj.m[0][0] = 2.0f / 800;
+  proj.m[1][1] = 2.0f / 600;
+  proj.m[2][2] = 1.0f / 10;
+  proj.m[3][3] = 1;
+  dev->SetTransform(Transform::Projection, proj);
+  Material mat;
+  mat.diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+  mat.ambient = {1, 1, 1, 1};
+  dev->SetMaterial(mat);
+  Light l;
+  l.type = LightType::Directional;
+  l.diffuse = {0.5f, 0.5f, 0.5f, 1};
+  l.ambient = {0.1f, 0, 0, 1};
+  l.direction = {0, -0.6f, 0.8f};
+  dev->SetLight(0, l);
+  dev->LightEnable(0, true);
+  struct V {
+    float x, y, z, nx, ny, nz;
+  };
+  // colour = global ambient x mat ambient + light ambient x mat ambient
+  //          + max(0, N.L) x light diffuse x mat diffuse, with N unnormalised.
+  for (float len : {1.0f, 0.5f}) {
+    dev->Clear(0xFF000000, 1.0f, true, true);
+    V tri[3] = {{-400, -300, 5, 0, 0, -len}, {-400, 900, 5, 0, 0, -len}, {1200, -300, 5, 0, 0, -len}};
+    dev->SetVertexFormat(kFvfXyz | kFvfNormal);
+    ASSERT_EQ(dev->DrawPrimitiveUP(Prim::TriangleList, 1, tri, sizeof(V)), kOk);
+    frame.clear();
+    double ndotl = 0.8 * len, g = 32 / 255.0;
+    uint32_t p = Px(400, 300);
+    EXPECT_NEAR(Chan(p, 16), 255 * (g + 0.1 + ndotl * 0.5 * 1.0), 1.5) << len;
+    EXPECT_NEAR(Chan(p, 8), 255 * (g + ndotl * 0.5 * 0.5), 1.5) << len;
+    EXPECT_NEAR(Chan(p, 0), 255 * (g + ndotl * 0.5 * 0.25), 1.5) << len;
+  }
+  // Vertex colours stand in for the material diffuse.
+  struct VC {
+    float x, y, z, nx, ny, nz;
+    uint32_t c;
+  } tri[3] = {{-400, -300, 5, 0, 0, -1, 0xFF00FF00}, {-400, 900, 5, 0, 0, -1, 0xFF00FF00},
+              {1200, -300, 5, 0, 0, -1, 0xFF00FF00}};
+  dev->Clear(0xFF000000, 1.0f, true, true);
+  dev->SetRenderState(RS::Ambient, 0);
+  l.ambient = {};
+  dev->SetLight(0, l);
+  dev->SetVertexFormat(kFvfXyz | kFvfNormal | kFvfDiffuse);
+  ASSERT_EQ(dev->DrawPrimitiveUP(Prim::TriangleList, 1, tri, sizeof(VC)), kOk);
+  frame.clear();
+  uint32_t p = Px(400, 300);
+  EXPECT_NEAR(Chan(p, 16), 0, 1);
+  EXPECT_NEAR(Chan(p, 8), 255 * 0.4, 1.5);
+}
+
+TEST_F(GlPixels, OverlayShowsMovieOverLastFrameAndLeavesTheGameFrame) {
+  dev->Clear(0xFFFF0000, 1.0f, true, true);
+  ASSERT_EQ(dev->Present(), kOk);
+  dev->Clear(0xFF00FF00, 1.0f, true, true);  // the game's next frame, not presented
+  uint32_t img[4] = {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
+  ASSERT_EQ(dev->PresentOverlay(img, 2, 2, 100, 100, 200, 100), kOk);
+  EXPECT_EQ(Px(50, 50) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(Px(150, 150) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(Px(350, 150) & 0xFFFFFF, 0xFF0000u);
+  ASSERT_EQ(dev->Present(), kOk);
+  frame.clear();
+  EXPECT_EQ(Px(150, 150) & 0xFFFFFF, 0x00FF00u);
+}
+
+}  // namespace
