@@ -7,7 +7,4 @@ SAMPLE_STEP(a_base) {
   b.Archive("data\\script.vlt");
   b.Archive("data\\setting.vlt");
   b.Archive("data\\quorvel.vlt");
-  // Placeholder fonts until real ones are rendered.
-  for (const char* name : {"font\\font12.qvf", "font\\font18.qvf", "font\\font24.qvf"})
-    b.Archive("data\\data.vlt").Add(name, std::string("QVF placeholder"));
 }
