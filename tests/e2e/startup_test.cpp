@@ -12,7 +12,6 @@
 
 #include "app/vlt.h"
 #include "platform/files.h"
-#include "platform/instance_lock.h"
 #include "platform/sjis.h"
 #include "tests/e2e/e2e_util.h"
 #include "tests/kit/vlt_writer.h"
@@ -43,16 +42,14 @@ TEST(Startup, ASecondInstanceEndsAtOnce) {
     execl(driver.c_str(), driver.c_str(), "--frames", "100000000", static_cast<char*>(nullptr));
     _exit(98);
   }
-  // Wait until the first instance holds the lock.
-  setenv("XDG_RUNTIME_DIR", (dir + "/.run").c_str(), 1);
-  bool held = false;
-  for (int i = 0; i < 200 && !held; ++i) {
-    plat::InstanceLock probe;
-    held = !probe.Acquire("Aldren Varrow");
-    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The first instance has taken the lock once its start-up has made the
+  // read-history files (probing the lock here could race with it).
+  bool started = false;
+  for (int i = 0; i < 400 && !started; ++i) {
+    started = e2e::FileSize(dir + "/save/syslog") == 2;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  unsetenv("XDG_RUNTIME_DIR");
-  ASSERT_TRUE(held);
+  ASSERT_TRUE(started);
 
   auto start = std::chrono::steady_clock::now();
   e2e::RunResult second = e2e::RunDriver(dir, "--frames 120");
