@@ -124,9 +124,9 @@ struct PosHash {
   size_t operator()(const PosKey& k) const { return (size_t(k.x) * 73856093u) ^ (size_t(k.y) * 19349663u) ^ (size_t(k.z) * 83492791u); }
 };
 
-// Smooth normals: the area-weighted face normals of every face that
-// touches a position, for vertices that share it.
-void GenerateNormals(MeshData& m) {
+}  // namespace
+
+void GenerateMeshNormals(MeshData& m) {
   std::unordered_map<PosKey, uint32_t, PosHash> slotOf;
   std::vector<uint32_t> slot(m.vertices.size());
   std::vector<Vec3> sum;
@@ -158,6 +158,8 @@ void GenerateNormals(MeshData& m) {
     m.vertices[i].normal = len > 0 ? Vec3{s.x / len, s.y / len, s.z / len} : Vec3{0, 1, 0};
   }
 }
+
+namespace {
 
 MeshMaterial ReadMaterial(const aiMaterial* mat) {
   MeshMaterial m;
@@ -212,7 +214,7 @@ bool Convert(const aiScene* scene, MeshData& out, std::string* error) {
   out.hasColours = fl.anyColours;
   out.hasUV = fl.anyUV;
   out.fileHadNormals = fl.anyNormals && fl.allNormals;
-  if (!out.fileHadNormals) GenerateNormals(out);
+  if (!out.fileHadNormals) GenerateMeshNormals(out);
   return true;
 }
 

@@ -46,4 +46,8 @@ struct MeshData {
 bool LoadXMeshFile(const std::string& hostPath, MeshData& out, std::string* error = nullptr);
 bool LoadXMeshMemory(const void* data, size_t size, MeshData& out, std::string* error = nullptr);
 
+// Smooth vertex normals from the faces (vertices at one position share
+// the sum of their faces' area-weighted normals).
+void GenerateMeshNormals(MeshData& mesh);
+
 }  // namespace plat

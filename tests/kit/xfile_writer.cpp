@@ -1,5 +1,6 @@
 #include "tests/kit/xfile_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -346,7 +347,7 @@ XMesh XSphere(float r, int slices, int stacks) {
       else if (i == stacks - 1) q.erase(q.begin() + 3);
       V3 a = m.positions[q[0]], b = m.positions[q[1]], c = m.positions[q[2]];
       V3 centre{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
-      if (Dot(Cross(Sub(b, a), Sub(c, a)), centre) < 0) q.assign(q.rbegin(), q.rend());
+      if (Dot(Cross(Sub(b, a), Sub(c, a)), centre) < 0) std::reverse(q.begin(), q.end());
       m.faces.push_back(q);
       m.faceMaterials.push_back(0);
     }
