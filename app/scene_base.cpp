@@ -1,36 +1,211 @@
 #include "app/scene_base.h"
 
-#include "app/font_block.h"
+#include <cstring>
 
 #include "app/font_block.h"
+#include "campaign/game_data.h"
+#include "engine/graphics_system.h"
+#include "engine/input.h"
+#include "engine/nq_diag.h"
+#include "engine/text_texture.h"
+#include "engine/texture_table.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "platform/sjis.h"
+#include "script/script_vm.h"
+#include "ui/system_menu.h"
+
+namespace {
+
+constexpr uint32_t kOk = 0;
+constexpr uint32_t kFail = 0x80004005;
+
+constexpr const char* kDataArchive = "data\\data.vlt";
+constexpr const char* kScriptArchive = "data\\script.vlt";
+constexpr const char* kDefaultScript = "start.bin";
+
+// Members of the shared pictures; the emblems 2..7 are "sys\\fe01.png" on.
+const char* const kSheetMember[SceneBase::kSheetCount] = {
+    "sys\\msg.png",    "sys\\sst&stg.png", "sys\\fe01.png", "sys\\fe02.png", "sys\\fe03.png",
+    "sys\\fe04.png",   "sys\\fe05.png",    "sys\\fe06.png", "sys\\cnfdlg.png",
+};
+
+// Render capacities of the three fonts.
+constexpr uint32_t kTextCapacity[3] = {256, 256, 650};
+
+// The fields of the campaign record this base reads and writes; the
+// record's layout is its file format.
+namespace gd {
+constexpr size_t kEpithet = 0;
+constexpr size_t kFunds = 4;
+constexpr size_t kEnemyShipsSunk = 8;
+constexpr size_t kCharasLost = 10;
+constexpr size_t kTrades = 12;
+constexpr size_t kPartners = 969;
+constexpr size_t kCharaWork = 972;
+constexpr size_t kCharaWorkSize = 56;
+constexpr uint32_t kCharaCount = 62;
+constexpr size_t kCharaNotJoined = 0;
+constexpr size_t kCharaLost = 4;
+constexpr size_t kCharaMorale = 38;
+constexpr size_t kCharaAffection = 39;
+constexpr size_t kOwnUnits = 23364;
+constexpr size_t kUnitSize = 316;
+constexpr size_t kUnitEmblem = 49;
+constexpr size_t kUnitBadgePath = 50;
+constexpr uint8_t kImportedEmblem = 255;
+
+uint8_t* Bytes(GameData* d) { return reinterpret_cast<uint8_t*>(d); }
+uint32_t U32(GameData* d, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, Bytes(d) + at, 4);
+  return v;
+}
+uint16_t U16(GameData* d, size_t at) {
+  uint16_t v;
+  std::memcpy(&v, Bytes(d) + at, 2);
+  return v;
+}
+}  // namespace gd
+
+// Places of the character layers, in pixels.
+constexpr float kCharaPlace[3][2] = {{0, 0}, {400, 0}, {200, 0}};
+
+constexpr uint8_t kDikReturn = 0x1C, kDikNumpadEnter = 0x9C, kDikSpace = 0x39;
+constexpr uint8_t kDikLeftCtrl = 0x1D, kDikRightCtrl = 0x9D;
+constexpr uint8_t kQueryDown = 1, kQueryPressed = 3;
+
+// The input service's key and button queries; no key is down until the
+// input service offers them.
+bool KeyQuery(uint8_t, uint8_t) { return false; }
+bool ButtonQuery(uint8_t, uint8_t) { return false; }
+
+uint32_t PackColour(const TextTexture* t) {
+  uint8_t a = 0, r = 0, g = 0, b = 0;
+  t->GetColour(&a, &r, &g, &b);
+  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+}  // namespace
+
+uint32_t IsDecisionKey() {
+  if (ButtonQuery(0, kQueryPressed) || ButtonQuery(1, kQueryPressed)) return 1;
+  if (KeyQuery(kDikReturn, kQueryPressed) || KeyQuery(kDikNumpadEnter, kQueryPressed) ||
+      KeyQuery(kDikSpace, kQueryPressed))
+    return 1;
+  // Holding Ctrl runs through waits and messages.
+  if (KeyQuery(kDikLeftCtrl, kQueryDown) || KeyQuery(kDikRightCtrl, kQueryDown)) return 1;
+  return 0;
+}
 
 SceneBase::SceneBase(uint32_t id) : m_SceneId(id) {
+  std::strcpy(m_szScript, kDefaultScript);
   // Every new scene reseeds the generator from the clock.
   plat::Srand(plat::ClockMs());
 }
 
-uint32_t SceneBase::OneTimeSceneInit() { return 0; }
-uint32_t SceneBase::FinalCleanup() { return 0; }
+// ---- Lifecycle ----
+
+uint32_t SceneBase::OneTimeSceneInit() {
+  for (uint32_t i = 0; i < 3; ++i) {
+    m_pText[i] = NQ_CreateTextTexture(m_pGraph, m_pFont[i], kTextCapacity[i], 16);
+    if (!m_pText[i]) return kFail;
+    m_PendingColour[i] = PackColour(m_pText[i]);
+  }
+  m_pSystemMenu = CreateSystemMenu(m_pGraph);
+  if (!m_pSystemMenu) return kFail;
+  return kOk;
+}
+
+uint32_t SceneBase::FinalCleanup() {
+  for (TextTexture*& t : m_pText) {
+    NQ_DestroyTextTexture(t);
+    t = nullptr;
+  }
+  DestroySystemMenu(m_pSystemMenu);
+  m_pSystemMenu = nullptr;
+  FreeSpriteSheets();
+  return kOk;
+}
+
 uint32_t SceneBase::InitDeviceObjects(plat::Device* device) {
   m_pDevice = device;
-  return 0;
+  LoadSpriteSheets();
+  for (TextTexture* t : m_pText)
+    if (t) {
+      uint32_t hr = t->InitDeviceObjects();
+      if (hr) return hr;
+    }
+  if (m_pSystemMenu) return m_pSystemMenu->InitDeviceObjects(device);
+  return kOk;
 }
+
+uint32_t SceneBase::RestoreDeviceObjects() {
+  for (TextTexture* t : m_pText)
+    if (t) {
+      uint32_t hr = t->RestoreDeviceObjects();
+      if (hr) return hr;
+    }
+  if (m_pSystemMenu) return m_pSystemMenu->RestoreDeviceObjects();
+  return kOk;
+}
+
+uint32_t SceneBase::InvalidateDeviceObjects() {
+  for (TextTexture* t : m_pText)
+    if (t) {
+      uint32_t hr = t->InvalidateDeviceObjects();
+      if (hr) return hr;
+    }
+  if (m_pSystemMenu) return m_pSystemMenu->InvalidateDeviceObjects();
+  return kOk;
+}
+
 uint32_t SceneBase::DeleteDeviceObjects() {
   m_pDevice = nullptr;
-  return 0;
+  for (TextTexture* t : m_pText)
+    if (t) {
+      uint32_t hr = t->DeleteDeviceObjects();
+      if (hr) return hr;
+    }
+  if (m_pSystemMenu) return m_pSystemMenu->DeleteDeviceObjects();
+  return kOk;
 }
-uint32_t SceneBase::RestoreDeviceObjects() { return 0; }
-uint32_t SceneBase::InvalidateDeviceObjects() { return 0; }
+
+bool SceneBase::MenuOpen() const { return m_pSystemMenu && m_pSystemMenu->IsOpen(); }
 
 uint32_t SceneBase::FrameMove() {
+  // An open system menu freezes the script, the dialog and every layer.
+  if (!MenuOpen()) {
+    StepScriptDriver();
+    RaiseEpithetEvents();
+  }
+  if (m_pSystemMenu) {
+    m_pSystemMenu->FrameMove();
+    int32_t result = m_pSystemMenu->GetResult();
+    if (result == 0) m_MenuRequest = kRequestQuit;
+    if (result == 1) m_MenuRequest = kRequestReset;
+  }
+  DrawTextQueue();
+  for (TextTexture* t : m_pText)
+    if (t) {
+      uint32_t hr = t->FrameMove();
+      if (hr) return hr;
+    }
   // The system menu's choice overrides a switch asked for in the same frame.
   if (m_MenuRequest) m_Request = m_MenuRequest;
-  return 0;
+  return kOk;
 }
 
-uint32_t SceneBase::Render() { return 0; }
+uint32_t SceneBase::Render() {
+  if (m_pSystemMenu) m_pSystemMenu->Render();
+  m_Sound.Render();
+  for (TextTexture* t : m_pText)
+    if (t) t->Render();
+  if (m_pGraph) m_pGraph->Render();
+  return kOk;
+}
+
+// ---- Setters ----
 
 uint32_t SceneBase::SetModelSystem(ModelSystem* system) {
   m_pModel = system;
@@ -53,6 +228,8 @@ uint32_t SceneBase::SetClassTable(UnitTablesBlock* tables) {
   return 0;
 }
 
+// ---- Requests ----
+
 uint32_t SceneBase::RequestScene(uint32_t id) {
   m_SceneId = id;
   m_Request = kRequestSwitch;
@@ -65,4 +242,228 @@ uint32_t SceneBase::GetRequest(uint32_t* out) const {
 uint32_t SceneBase::GetRequestedScene(uint32_t* out) const {
   if (out) *out = m_SceneId;
   return 0;
+}
+
+// ---- Script driver ----
+
+uint32_t SceneBase::RequestScript(const char* name) {
+  if (m_bScriptRequested) return 0;
+  plat::SjisCopy(m_szScript, sizeof(m_szScript), name ? name : kDefaultScript);
+  m_bScriptRequested = 1;
+  return 1;
+}
+
+uint32_t SceneBase::StepScriptDriver() {
+  if (!m_bScriptRequested) return kOk;
+  switch (m_DriverState) {
+    case 0:
+      ResetScriptVM();
+      SetScriptArchive(kScriptArchive);
+      m_DriverState = 1;
+      return kOk;
+    case 1:
+      LoadScriptProgram(m_szScript);
+      StartScriptProgram();
+      m_DriverState = 2;
+      return kOk;
+    case 2: {
+      uint32_t status = StepScript();
+      if (status == kStepError) {
+        m_DriverState = 3;
+        return kFail;
+      }
+      if (status == kStepEnded) m_DriverState = 3;
+      return kOk;
+    }
+    default:
+      m_bScriptRequested = 0;
+      m_DriverState = 0;
+      return kOk;
+  }
+}
+
+// ---- Text ----
+
+uint32_t SceneBase::RendererColour(uint32_t font) const { return m_pText[font] ? PackColour(m_pText[font]) : 0; }
+
+uint32_t SceneBase::QueueText(uint32_t font, const char* text, float x, float y, float z) {
+  if (font >= 3 || !m_pText[font] || m_QueuedTexts >= kTextQueueSize) return kFail;
+  TextQueueEntry& e = m_TextQueue[m_QueuedTexts++];
+  e.colour = m_PendingColour[font];
+  e.font = font;
+  e.x = x;
+  e.y = y;
+  e.z = z;
+  plat::SjisCopy(e.text, sizeof(e.text), text ? text : "");
+  // A set colour applies to the next text of the font only.
+  m_PendingColour[font] = RendererColour(font);
+  return kOk;
+}
+
+uint32_t SceneBase::SetTextColour(uint32_t font, uint32_t argb) {
+  if (font >= 3 || !m_pText[font]) return kFail;
+  m_PendingColour[font] = argb;
+  return kOk;
+}
+
+uint32_t SceneBase::DrawTextNow(uint32_t font, const char* text, float x, float y, float z) {
+  if (font >= 3 || !m_pText[font] || !text) return kFail;
+  return m_pText[font]->DrawText(text, x, y, z);
+}
+
+uint32_t SceneBase::SetFontColour(uint32_t font, uint32_t argb) {
+  if (font >= 3 || !m_pText[font]) return kFail;
+  return m_pText[font]->SetNextColour(argb);
+}
+
+uint32_t SceneBase::DrawTextQueue() {
+  for (uint32_t i = 0; i < m_QueuedTexts; ++i) {
+    const TextQueueEntry& e = m_TextQueue[i];
+    TextTexture* t = e.font < 3 ? m_pText[e.font] : nullptr;
+    if (!t) continue;
+    t->SetNextColour(e.colour);
+    t->DrawText(e.text, e.x, e.y, e.z);
+  }
+  // While the system menu is open the texts stay and are drawn again.
+  if (!MenuOpen()) m_QueuedTexts = 0;
+  return kOk;
+}
+
+uint32_t SceneBase::ShowMessage(const char*, uint32_t) {
+  // The message window is not made by this base yet.
+  if (!m_pMessage) return kFail;
+  return kFail;
+}
+
+// ---- Wait ----
+
+uint32_t SceneBase::StartWait(uint32_t ms) {
+  m_WaitStart = plat::ClockMs();
+  m_WaitDuration = ms;
+  return 1;
+}
+
+uint32_t SceneBase::WaitOrKey() {
+  m_WaitNow = plat::ClockMs();
+  // Unsigned difference: the clock's wrap-around does no harm.
+  if (m_WaitDuration != kWaitForKey && m_WaitNow - m_WaitStart > m_WaitDuration) return 1;
+  if (IsDecisionKey()) {
+    m_WaitDuration = 0;
+    return 1;
+  }
+  return 0;
+}
+
+// ---- Sprite sheets ----
+
+plat::Texture* SceneBase::GetSpriteSheet(uint32_t index, const SheetSize** size) {
+  if (index >= kSheetCount) {
+    if (size) *size = nullptr;
+    return nullptr;
+  }
+  if (size) *size = &m_Sheet[index].size;
+  return m_Sheet[index].pTexture;
+}
+
+uint32_t SceneBase::SetSpriteSheet(uint32_t index, plat::Texture* texture, const SheetSize* size) {
+  if (index >= kSheetCount || !texture || !size) return kFail;
+  if (m_Sheet[index].pTexture && m_Sheet[index].pTexture != texture) NQ_ReleaseTexture(m_Sheet[index].pTexture);
+  m_Sheet[index].pTexture = texture;
+  m_Sheet[index].size = *size;
+  return kOk;
+}
+
+uint32_t SceneBase::LoadSpriteSheets() {
+  for (uint32_t i = 0; i < kSheetCount; ++i) {
+    SpriteSheet& s = m_Sheet[i];
+    if (s.pTexture) continue;
+    if (i >= 2 && i <= 7 && m_pGameData) {
+      const uint8_t* unit = gd::Bytes(m_pGameData) + gd::kOwnUnits + (i - 2) * gd::kUnitSize;
+      if (unit[gd::kUnitEmblem] == gd::kImportedEmblem) {
+        // The player's own badge picture, 64 x 64.
+        char path[260];
+        plat::SjisCopy(path, sizeof(path), reinterpret_cast<const char*>(unit + gd::kUnitBadgePath), 260);
+        s.pTexture = EntryTexture(path);
+        s.size = {64, 64, 64.0f, 64.0f};
+        continue;
+      }
+    }
+    s.pTexture = EntryTexture(kSheetMember[i], kDataArchive);
+    if (GetPngSize(kDataArchive, kSheetMember[i], &s.size.width, &s.size.height, &s.size.texWidth,
+                   &s.size.texHeight) != kOk)
+      NQ_Trace("LoadSpriteSheets %s:%s:%d", kSheetMember[i], __FILE__, __LINE__);
+  }
+  return kOk;
+}
+
+uint32_t SceneBase::FreeSpriteSheets() {
+  for (SpriteSheet& s : m_Sheet) {
+    if (s.pTexture) NQ_ReleaseTexture(s.pTexture);
+    s.pTexture = nullptr;
+  }
+  return kOk;
+}
+
+// ---- Epithet ----
+
+uint32_t SceneBase::RaiseEpithetEvent(uint32_t event) {
+  if (event >= kEpithetCount || !m_pGameData) return kFail;
+  uint8_t* d = gd::Bytes(m_pGameData);
+  if (d[gd::kEpithet] <= event) return kOk;
+  d[gd::kEpithet] = uint8_t(event);
+  for (uint32_t c = 0; c < gd::kCharaCount; ++c) {
+    size_t at = gd::kCharaWork + c * gd::kCharaWorkSize;
+    if (gd::U32(m_pGameData, at + gd::kCharaNotJoined) != 0 || gd::U32(m_pGameData, at + gd::kCharaLost) != 0)
+      continue;
+    uint8_t& affection = d[at + gd::kCharaAffection];
+    uint8_t& morale = d[at + gd::kCharaMorale];
+    if (event == 0) affection = affection > 10 ? uint8_t(affection - 10) : 0;
+    if (event == 5) morale = morale + 20 > 99 ? 99 : uint8_t(morale + 20);
+    if (event == 6) morale = morale > 10 ? uint8_t(morale - 10) : 0;
+  }
+  return kOk;
+}
+
+uint32_t SceneBase::RaiseEpithetEvents() {
+  if (!m_pGameData) return kOk;
+  if (gd::U16(m_pGameData, gd::kEnemyShipsSunk) >= 100) RaiseEpithetEvent(5);
+  if (gd::Bytes(m_pGameData)[gd::kPartners] >= 3) RaiseEpithetEvent(2);
+  if (gd::Bytes(m_pGameData)[gd::kCharasLost] >= 10) RaiseEpithetEvent(7);
+  if (gd::U32(m_pGameData, gd::kTrades) >= 10) RaiseEpithetEvent(8);
+  if (gd::U32(m_pGameData, gd::kFunds) >= 1000) RaiseEpithetEvent(4);
+  return kOk;
+}
+
+// ---- Character layers ----
+// The layers themselves are made by later work; until a layer exists its
+// wrapper reports failure.
+
+uint32_t SceneBase::LoadCharaAt(uint32_t layer, const char* name, uint32_t place) {
+  if (layer >= 3 || place >= 3 || !name || !m_pChara[layer]) return kFail;
+  (void)kCharaPlace;
+  return kFail;
+}
+uint32_t SceneBase::ShowCharaLayer(uint32_t layer, uint32_t, uint32_t) {
+  if (layer >= 3 || !m_pChara[layer]) return kFail;
+  return kFail;
+}
+uint32_t SceneBase::ShowAllCharas(uint32_t, uint32_t) { return 0; }
+uint32_t SceneBase::HideCharaLayer(uint32_t layer, uint32_t, uint32_t) {
+  if (layer >= 3 || !m_pChara[layer]) return kFail;
+  return kFail;
+}
+uint32_t SceneBase::HideAllCharas(uint32_t, uint32_t) { return 0; }
+uint32_t SceneBase::MoveCharaTo(uint32_t layer, uint32_t place, uint32_t) {
+  if (layer >= 3 || place >= 3 || !m_pChara[layer]) return kFail;
+  return kFail;
+}
+uint32_t SceneBase::IsAnyCharaBusy() { return 0; }
+uint32_t SceneBase::IsAnyCharaShown() { return 0; }
+uint32_t SceneBase::SetCharaLayerPos(uint32_t layer, float, float) {
+  if (layer >= 3 || !m_pChara[layer]) return kFail;
+  return kFail;
+}
+uint32_t SceneBase::GetCharaLayerPos(uint32_t layer, float* x, float* y) {
+  if (layer >= 3 || !m_pChara[layer] || !x || !y) return kFail;
+  return kFail;
 }
