@@ -98,8 +98,9 @@ TEST_F(SoundBufferTest, FillPastTheEndPadsWithSilence) {
     SoundBuffer* b = Make(c.wav);
     ASSERT_EQ(b->Play(0, 0), plat::kOk);
     EXPECT_GT(MaxAbs(Render(50)), 15000);
-    b->Stop();
-    ASSERT_EQ(b->Fill(0, b->Size()), plat::kOk);  // the reader was left at its end
+    b = Make(c.wav);
+    // Creation decoded the whole sound and left the reader at its end.
+    ASSERT_EQ(b->Fill(0, b->Size()), plat::kOk);
     EXPECT_TRUE(b->AtEnd());
     ASSERT_EQ(b->Play(0, 0), plat::kOk);
     EXPECT_EQ(MaxAbs(Render(400)), 0);
