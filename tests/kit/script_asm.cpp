@@ -147,7 +147,7 @@ bool ParseOperand(const std::string& t, Operand* op, std::string* err) {
   }
   if (t[0] == 'v' || t[0] == '#') {
     op->type = Operand::Value;
-    op->a = t[0] == 'v' ? 2 : 0;
+    op->a = t[0] == 'v' ? 2 : 1;
     return ParseNumber(t.substr(1), &op->b) || (*err = "bad value " + t, false);
   }
   op->type = Operand::U32;
@@ -297,13 +297,13 @@ ScriptAsmResult AssembleScript(const std::string& text, ScriptKind kind) {
     const Instr& ins = instrs[i];
     if (program && ins.mnem == "WHILE") {
       if (ins.size != 24) return fail(ins.line, "WHILE must be 24 bytes (one condition)");
-      if (i + 1 >= instrs.size() || instrs[i + 1].mnem != "BLOCK") return fail(ins.line, "WHILE must stand right before its BLOCK");
+      if (i + 1 >= instrs.size() || instrs[i + 1].opcode != 3) return fail(ins.line, "WHILE must stand right before its BLOCK");
     }
     if (program && ins.mnem == "CALL") {
       if (ins.ops.size() != 1 || ins.ops[0].type != Operand::Label) return fail(ins.line, "CALL takes one @label");
       auto it = labelInstr.find(ins.ops[0].text);
       if (it == labelInstr.end()) return fail(ins.line, "unknown label " + ins.ops[0].text);
-      if (it->second >= instrs.size() || instrs[it->second].mnem != "BLOCK")
+      if (it->second >= instrs.size() || instrs[it->second].opcode != 3)
         return fail(ins.line, "CALL target must begin with a BLOCK");
     }
   }

@@ -13,7 +13,7 @@
 //   "text"                u32 length + bytes (UTF-8 in the source, CP932 out);
 //                         MESSAGE texts are scrambled
 //   @label                u32 offset of the label
-//   vN / #N               a value: variable N (kind 2) / literal N (kind 0)
+//   vN / #N               a value: variable N (kind 2) / literal N (kind 1)
 //   == != >= > <= <       a condition's operator (u32 0..5)
 //   flag:B, flag:B+vN     a flag reference (base, kind, offset)
 // BLOCK and END are paired by nesting; each receives its partner's offset.
