@@ -73,6 +73,9 @@ void NQ_ReleaseAllTextures() {
 void NQ_SetTextureDevice(plat::Device* device) { g_device = device; }
 plat::Device* NQ_GetTextureDevice() { return g_device; }
 uint32_t NQ_GetTextureCount() { return g_table.count; }
+plat::Texture* NQ_TextureEntry(uint32_t index) {
+  return index < g_table.entries.size() ? g_table.entries[index] : nullptr;
+}
 
 plat::Texture* EntryTexture(const char* path) {
   int slot = FreeEntry();

@@ -30,8 +30,10 @@ plat::Texture* CreateTexture(uint32_t width, uint32_t height, plat::TexFormat fo
 // 1 when the texture was registered and is now released, else 0.
 uint32_t NQ_ReleaseTexture(plat::Texture* texture);
 
-// Number of textures registered now.
+// Number of textures registered now, and the entry at an index (null when
+// free or out of range), for checks.
 uint32_t NQ_GetTextureCount();
+plat::Texture* NQ_TextureEntry(uint32_t index);
 
 // The smallest power of two not below n, at least 2 and at most 1024.
 uint32_t NextPowerOfTwo(uint32_t n);
