@@ -73,12 +73,6 @@ constexpr float kCharaPlace[3][2] = {{0, 0}, {400, 0}, {200, 0}};
 
 constexpr uint8_t kDikReturn = 0x1C, kDikNumpadEnter = 0x9C, kDikSpace = 0x39;
 constexpr uint8_t kDikLeftCtrl = 0x1D, kDikRightCtrl = 0x9D;
-constexpr uint8_t kQueryDown = 1, kQueryPressed = 3;
-
-// The input service's key and button queries; no key is down until the
-// input service offers them.
-bool KeyQuery(uint8_t, uint8_t) { return false; }
-bool ButtonQuery(uint8_t, uint8_t) { return false; }
 
 uint32_t PackColour(const TextTexture* t) {
   uint8_t a = 0, r = 0, g = 0, b = 0;
@@ -89,12 +83,12 @@ uint32_t PackColour(const TextTexture* t) {
 }  // namespace
 
 uint32_t IsDecisionKey() {
-  if (ButtonQuery(0, kQueryPressed) || ButtonQuery(1, kQueryPressed)) return 1;
-  if (KeyQuery(kDikReturn, kQueryPressed) || KeyQuery(kDikNumpadEnter, kQueryPressed) ||
-      KeyQuery(kDikSpace, kQueryPressed))
+  if (NQ_GetMouseButton(0, kInputPressed) || NQ_GetMouseButton(1, kInputPressed)) return 1;
+  if (NQ_GetKey(kDikReturn, kInputPressed) || NQ_GetKey(kDikNumpadEnter, kInputPressed) ||
+      NQ_GetKey(kDikSpace, kInputPressed))
     return 1;
   // Holding Ctrl runs through waits and messages.
-  if (KeyQuery(kDikLeftCtrl, kQueryDown) || KeyQuery(kDikRightCtrl, kQueryDown)) return 1;
+  if (NQ_GetKey(kDikLeftCtrl, kInputDown) || NQ_GetKey(kDikRightCtrl, kInputDown)) return 1;
   return 0;
 }
 

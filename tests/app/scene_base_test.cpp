@@ -1,5 +1,5 @@
-// The scene base's own services on the virtual clock: waits, epithet
-// events, the text queue, the script driver and the
+// The scene base's own services on the virtual clock: waits, the
+// decision key, epithet events, the text queue, the script driver and the
 // scene request against the system menu.
 #include "app/scene_base.h"
 
@@ -11,8 +11,10 @@
 
 #include "app/font_block.h"
 #include "campaign/game_data.h"
+#include "engine/input.h"
 #include "engine/text_texture.h"
 #include "platform/clock.h"
+#include "platform/input_state.h"
 #include "platform/sjis.h"
 #include "ui/system_menu.h"
 
@@ -58,6 +60,70 @@ TEST_F(SceneWait, ZeroAndEndlessWaits) {
   scene.StartWait(SceneBase::kWaitForKey);
   clock->AdvanceMs(100000000);
   EXPECT_EQ(scene.WaitOrKey(), 0u);  // only a key ends it
+}
+
+// ---- Decision key ----
+
+class DecisionKey : public ClockFixture {
+protected:
+  void SetUp() override {
+    UseClock(0);
+    plat::ReleaseAllInput();
+    NQ_DestroyInput();
+    ASSERT_TRUE(NQ_CreateInput(nullptr));
+    NQ_UpdateInput(10);
+    NQ_UpdateInput(10);
+  }
+  void TearDown() override {
+    plat::ReleaseAllInput();
+    NQ_UpdateInput(10);
+    NQ_UpdateInput(10);
+    NQ_DestroyInput();
+    ClockFixture::TearDown();
+  }
+  // The input state after one more reading.
+  void Read() { NQ_UpdateInput(10); }
+};
+
+TEST_F(DecisionKey, EachKeyCountsOnceAndCtrlWhileHeld) {
+  struct Case {
+    const char* name;
+    int key;     // DirectInput code, or -1
+    int button;  // mouse button, or -1
+    bool pressed, held;  // decision on the frame of the press, on the next frame while held
+  };
+  const Case cases[] = {
+      {"Enter", 0x1C, -1, true, false},     {"keypad Enter", 0x9C, -1, true, false},
+      {"Space", 0x39, -1, true, false},     {"left Ctrl", 0x1D, -1, true, true},
+      {"right Ctrl", 0x9D, -1, true, true}, {"Escape", 0x01, -1, false, false},
+      {"A", 0x1E, -1, false, false},        {"mouse 0", -1, 0, true, false},
+      {"mouse 1", -1, 1, true, false},      {"mouse 2", -1, 2, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::ReleaseAllInput();
+    Read();
+    Read();
+    EXPECT_EQ(IsDecisionKey(), 0u);
+    if (c.key >= 0) plat::Input().keys[c.key] = 0x80;
+    if (c.button >= 0) plat::Input().buttons[c.button] = 0x80;
+    Read();
+    EXPECT_EQ(IsDecisionKey(), c.pressed ? 1u : 0u);
+    Read();
+    EXPECT_EQ(IsDecisionKey(), c.held ? 1u : 0u);
+  }
+}
+
+TEST_F(DecisionKey, EndsTheEndlessWaitAndCtrlEndsEveryWait) {
+  SceneBase scene(7);
+  scene.StartWait(SceneBase::kWaitForKey);
+  EXPECT_EQ(scene.WaitOrKey(), 0u);
+  plat::Input().keys[0x1D] = 0x80;
+  Read();
+  EXPECT_EQ(scene.WaitOrKey(), 1u);
+  Read();
+  scene.StartWait(60000);
+  EXPECT_EQ(scene.WaitOrKey(), 1u);
 }
 
 // ---- Epithet ----
