@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::SetBaseFolder(d);
     return d;
   }();
-  if (!plat::WriteFileAtomic("a.vlt", data, size)) return 0;
+  // A plain write: the fuzzer needs speed, not crash safety.
+  FILE* f = std::fopen((dir + "/a.vlt").c_str(), "wb");
+  if (!f) return 0;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
   const char* names[] = {"m", "sys\\msg.png", "FONT\\FONT12.QVF", ""};
   for (const char* n : names) {
     uint32_t got = 0;
