@@ -10,8 +10,10 @@
 
 #include "engine/d3d_mesh.h"
 #include "engine/model.h"
+#include "engine/texture_table.h"
 #include "platform/files.h"
 #include "platform/recording_device.h"
+#include "tests/kit/png_writer.h"
 #include "tests/kit/vlt_writer.h"
 #include "tests/kit/xfile_writer.h"
 
@@ -347,6 +349,38 @@ TEST_F(ModelFilesTest, TextureNamesResolveAsLooseFilesWithoutCase) {
   EXPECT_EQ(ResolveMeshTexturePath("missing.png"), "");
   EXPECT_EQ(ResolveMeshTexturePath(""), "");
   EXPECT_EQ(ResolveMeshTexturePath("data\\tex"), "");
+}
+
+TEST_F(ModelFilesTest, MeshTexturesComeFromLooseFilesAndGoWithTheMesh) {
+  ASSERT_TRUE(NQ_CreateTextureTable(64));
+  NQ_SetTextureDevice(&dev);
+  std::vector<uint8_t> png = kit::SolidPng(4, 4, 0xFF00FF00);
+  ASSERT_TRUE(plat::WriteFileAtomic("data\\tex\\Hull.png", png.data(), png.size()));
+  kit::XMesh box = kit::XBox(1, 1, 1);
+  kit::XMaterial skin, bare;
+  skin.texture = "C:\\art\\HULL.PNG";  // neither that path nor a top-level hull.png
+  bare.texture = "data\\TEX\\hull.png";
+  box.materials = {skin, bare};
+  for (size_t i = 0; i < box.faceMaterials.size(); ++i) box.faceMaterials[i] = i < 2 ? 0 : 1;
+  kit::XFrame f;
+  f.meshes.push_back(box);
+  std::vector<uint8_t> x = kit::XTextBytes({f});
+  uint32_t before = NQ_GetTextureCount();
+  Model* m = NQ_ModelCreate();
+  ASSERT_EQ(m->LoadMeshMem(x.data(), uint32_t(x.size())), plat::kOk);
+  ASSERT_EQ(m->m_pMesh->m_pTextures.size(), 2u);
+  EXPECT_EQ(m->m_pMesh->m_pTextures[0], nullptr);  // missing: drawn untextured
+  ASSERT_NE(m->m_pMesh->m_pTextures[1], nullptr);
+  EXPECT_EQ(NQ_GetTextureCount(), before + 1);
+  m->SetVisible(1);
+  dev.Clear();
+  m->Render();
+  ASSERT_EQ(dev.draws.size(), 2u);
+  EXPECT_EQ(dev.draws[0].texture[0], nullptr);
+  EXPECT_EQ(dev.draws[1].texture[0], m->m_pMesh->m_pTextures[1]);
+  NQ_ModelDelete(m);
+  EXPECT_EQ(NQ_GetTextureCount(), before);
+  NQ_SetTextureDevice(nullptr);
 }
 
 }  // namespace
