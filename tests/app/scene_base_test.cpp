@@ -4,6 +4,7 @@
 #include "app/scene_base.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -11,11 +12,17 @@
 
 #include "app/font_block.h"
 #include "campaign/game_data.h"
+#include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/text_texture.h"
+#include "engine/texture_table.h"
+#include "platform/files.h"
 #include "platform/clock.h"
 #include "platform/input_state.h"
+#include "platform/recording_device.h"
 #include "platform/sjis.h"
+#include "tests/kit/png_writer.h"
+#include "tests/kit/vlt_writer.h"
 #include "ui/system_menu.h"
 
 namespace {
@@ -368,6 +375,88 @@ TEST(SceneSheets, IndicesAndNullsAreRefused) {
   EXPECT_EQ(scene.SetSpriteSheet(9, reinterpret_cast<plat::Texture*>(&s), &s), 0x80004005u);
   EXPECT_EQ(scene.SetSpriteSheet(0, nullptr, &s), 0x80004005u);
   EXPECT_EQ(scene.SetSpriteSheet(0, reinterpret_cast<plat::Texture*>(&s), nullptr), 0x80004005u);
+}
+
+// ---- Sprite sheets from the archive and an imported badge ----
+
+TEST(SceneSheets, LoadFromTheArchiveAndTheImportedBadge) {
+  char tmpl[] = "/tmp/scene-sheets-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  plat::SetBaseFolder(tmpl);
+  kit::VltWriter vlt;
+  vlt.Add("sys\\msg.png", kit::SolidPng(300, 200, 0xFF808080u));
+  vlt.Add("sys\\sst&stg.png", kit::SolidPng(16, 16, 0xFF808080u));
+  for (const char* fe : {"sys\\fe01.png", "sys\\fe02.png", "sys\\fe04.png", "sys\\fe05.png"})
+    vlt.Add(fe, kit::SolidPng(40, 40, 0xFF808080u));  // fe06 is missing
+  vlt.Add("sys\\cnfdlg.png", kit::SolidPng(1000, 400, 0xFF808080u));
+  std::vector<uint8_t> archive = vlt.Build();
+  ASSERT_TRUE(plat::MakeDirectory("data"));
+  ASSERT_TRUE(plat::MakeDirectory("save"));
+  ASSERT_TRUE(plat::MakeDirectory("save\\badge"));
+  ASSERT_TRUE(plat::WriteFileAtomic("data\\data.vlt", archive.data(), archive.size()));
+  std::vector<uint8_t> badge = kit::SolidPng(64, 64, 0xFFFF0000u);
+  ASSERT_TRUE(plat::WriteFileAtomic("save\\badge\\unit3.png", badge.data(), badge.size()));
+
+  CampaignData d;
+  for (int u = 0; u < 6; ++u) d.b()[23364 + u * 316 + 49] = uint8_t(u + 1);
+  d.b()[23364 + 2 * 316 + 49] = 255;  // unit 2 shows the player's own badge
+  std::strcpy(reinterpret_cast<char*>(d.b() + 23364 + 2 * 316 + 50), "save\\badge\\unit3.png");
+
+  plat::RecordingDevice dev;
+  ASSERT_TRUE(NQ_CreateTextureTable(512));
+  GraphicsSystem* graph = NQ_CreateGraphicsSystem(966);
+  ASSERT_EQ(graph->InitDeviceObjects(&dev), 0u);
+  {
+    FontBlock fonts[3];
+    SceneBase scene(8);
+    scene.SetGraphicsSystem(graph);
+    scene.SetFontBlocks(fonts);
+    scene.SetGameData(d.data.get());
+    ASSERT_EQ(scene.OneTimeSceneInit(), 0u);
+    ASSERT_EQ(scene.InitDeviceObjects(&dev), 0u);
+    uint32_t pages = 0;
+    for (uint32_t i = 0; i < 3; ++i) pages += scene.Text(i)->PageCount();
+    const uint32_t before = pages;
+    struct Want {
+      uint32_t sheet;
+      bool loaded;
+      uint32_t w, h;
+      float tw, th;
+    };
+    const Want wants[] = {
+        {0, true, 300, 200, 512, 256}, {1, true, 16, 16, 16, 16}, {2, true, 40, 40, 64, 64},
+        {3, true, 40, 40, 64, 64},     {4, true, 64, 64, 64, 64}, {5, true, 40, 40, 64, 64},
+        {6, true, 40, 40, 64, 64},     {7, false, 0, 0, 0, 0},    {8, true, 1000, 400, 1024, 512},
+    };
+    for (const Want& w : wants) {
+      SCOPED_TRACE(w.sheet);
+      const SheetSize* size = nullptr;
+      plat::Texture* t = scene.GetSpriteSheet(w.sheet, &size);
+      EXPECT_EQ(t != nullptr, w.loaded);
+      ASSERT_NE(size, nullptr);
+      if (!w.loaded) continue;
+      EXPECT_EQ(size->width, w.w);
+      EXPECT_EQ(size->height, w.h);
+      EXPECT_EQ(size->texWidth, w.tw);
+      EXPECT_EQ(size->texHeight, w.th);
+    }
+    EXPECT_EQ(NQ_GetTextureCount(), before + 8);
+    // Replacing a sheet gives the old texture back.
+    SheetSize s{8, 8, 8, 8};
+    plat::Texture* t = CreateTexture(8, 8, plat::TexFormat::A8R8G8B8);
+    ASSERT_EQ(scene.SetSpriteSheet(0, t, &s), 0u);
+    EXPECT_EQ(NQ_GetTextureCount(), before + 8);
+    // The sheets stay through the device phases and go with FinalCleanup.
+    scene.InvalidateDeviceObjects();
+    scene.DeleteDeviceObjects();
+    EXPECT_NE(scene.GetSpriteSheet(0, nullptr), nullptr);
+    scene.FinalCleanup();
+    EXPECT_EQ(scene.GetSpriteSheet(0, nullptr), nullptr);
+    EXPECT_EQ(NQ_GetTextureCount(), 0u);
+  }
+  NQ_DestroyGraphicsSystem(graph);
+  NQ_ReleaseAllTextures();
+  plat::SetBaseFolder("");
 }
 
 }  // namespace
