@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gfx_device.h"
+#include "platform/video_decoder.h"
 #include "platform/window.h"
 #include "tests/kit/mpeg_writer.h"
 
@@ -178,6 +179,44 @@ TEST_F(MoviePlaybackTest, AMissingOrDamagedFileIsAFailedLoadAndTheGameGoesOn) {
     EXPECT_EQ(NQ_IsMoviePlaying(), 0u);
     EXPECT_EQ(NQ_IsMovieBusy(), 0u);
     for (int i = 0; i < 5; ++i) Frame();
+  }
+}
+
+TEST_F(MoviePlaybackTest, TheSampleInstallationHoldsEveryClipTheScreensPlay) {
+  const char* sampleDir = std::getenv("VARROW_SAMPLE_DIR");
+  if (!sampleDir) GTEST_SKIP() << "no sample installation";
+  plat::SetBaseFolder(sampleDir);
+  if (!plat::IsDirectory("data\\movie")) GTEST_SKIP() << "sample installation not built";
+  std::vector<std::string> names = {"mv000"};
+  char name[16];
+  for (int n : {100, 200})
+    for (int i = 0; i < 8; ++i) {
+      std::snprintf(name, sizeof name, "mv%03d", n + i);
+      names.push_back(name);
+    }
+  for (int n = 303; n <= 305; ++n) {
+    std::snprintf(name, sizeof name, "mv%03d", n);
+    names.push_back(name);
+  }
+  uint32_t first = 0;
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    plat::MixerMovieAudio out(plat::MainAudio());
+    plat::VideoDecoder d;
+    ASSERT_TRUE(d.Open("data\\movie\\" + n + ".mpg", &out));
+    EXPECT_EQ(d.Width(), 320);
+    EXPECT_EQ(d.Height(), 240);
+    EXPECT_TRUE(d.HasAudio());
+    d.Tick(0);  // the first picture shows
+    uint32_t serial = 0;
+    const uint32_t* px = d.LockFrame(&serial);
+    uint32_t centre = px ? px[120 * 320 + 160] : 0;
+    d.UnlockFrame();
+    EXPECT_EQ(serial, 1u);
+    if (n == names[0])
+      first = centre;
+    else
+      EXPECT_FALSE(Near(centre, first, 16)) << "each clip looks its own";
   }
 }
 
