@@ -15,7 +15,7 @@ bool DecodeWaveImage(const uint8_t* image, size_t bytes, PcmFormat* format, std:
   Uint8* buf = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
-  bool ok = spec.channels >= 1 && spec.freq > 0;
+  bool ok = buf && len > 0 && spec.channels >= 1 && spec.freq > 0;
   const uint8_t outChannels = spec.channels > 2 ? 2 : spec.channels;
   SDL_AudioCVT cvt{};
   int need = ok ? SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB, outChannels,
