@@ -67,6 +67,11 @@ TEST_F(ProgramOpcodes, ConditionOperatorsAreSigned) {
     EXPECT_EQ(Last(), kStepEnded);
     EXPECT_EQ(TestScriptFlag(1) != 0, c.holds) << c.a << c.op << c.b;
   }
+  // A value naming variable 200 is 200 itself.
+  RunText("BLOCK\nIF v200 == #200\nBLOCK\nSETFLAG flag:1 1\nEND\nEND\n");
+  SetScriptFlag(1, 0);
+  EXPECT_EQ(Last(), kStepEnded);
+  EXPECT_TRUE(TestScriptFlag(1));
   // Operator 6 is never true.
   RunText("BLOCK\nIF v1 6 v1\nBLOCK\nSETFLAG flag:1 1\nEND\nEND\n");
   SetScriptFlag(1, 0);
@@ -190,6 +195,13 @@ TEST_F(ProgramOpcodes, PendingClearsApplyOnlyWhenRequested) {
   EXPECT_EQ(GetScriptVar(1), 5u);
   EXPECT_EQ(StepScript(), kStepFrameDone);
   EXPECT_EQ(GetScriptVar(1), 0u);
+}
+
+TEST_F(ProgramOpcodes, ArchivePathMustBeShorterThan256) {
+  EXPECT_EQ(SetScriptArchive(std::string(255, 'a').c_str()), 1u);
+  EXPECT_EQ(SetScriptArchive(std::string(256, 'b').c_str()), 0u);
+  EXPECT_EQ(std::string(GetScriptArchive()), std::string(255, 'a'));
+  EXPECT_EQ(SetScriptArchive(nullptr), 0u);
 }
 
 TEST_F(ProgramOpcodes, RandomIsTheGeneratorModuloN) {
