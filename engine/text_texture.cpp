@@ -175,12 +175,17 @@ bool TextTexture::DrawChar(uint16_t code, float x, float y, float z, uint32_t co
       break;
     }
   if (!cell) {
-    // Least recently used: the greatest age, the first among equals.
-    GlyphCell* oldest = &m_Cells[0];
-    for (GlyphCell& c : m_Cells)
-      if (c.age > oldest->age) oldest = &c;
-    plat::Texture* page = oldest->page < m_PageCount ? m_pPages[oldest->page] : nullptr;
-    if (!page) return false;
+    // Least recently used: the greatest age, the first among equals. Cells
+    // without a page texture cannot take a glyph and are passed over, so
+    // they never stay "oldest" for good; a cell drawn this frame (age 0) is
+    // never taken from under its draw.
+    GlyphCell* oldest = nullptr;
+    for (GlyphCell& c : m_Cells) {
+      if (c.age == 0 || c.page >= m_PageCount || !m_pPages[c.page]) continue;
+      if (!oldest || c.age > oldest->age) oldest = &c;
+    }
+    if (!oldest) return false;
+    plat::Texture* page = m_pPages[oldest->page];
     void* bits = nullptr;
     uint32_t pitch = 0;
     if (page->Lock(&bits, &pitch) != plat::kOk) return false;

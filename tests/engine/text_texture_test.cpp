@@ -254,14 +254,26 @@ TEST_F(TextRenderer, PagesFollowTheCellGrid) {
   }
 }
 
-TEST_F(TextRenderer, TooManySlotsForFifteenPagesDrawOnlyWhatFits) {
-  TestFont font(128, 64);  // 2 x 2 cells a page: 60 cells in 15 pages
+TEST_F(TextRenderer, CellsWithoutAPageArePassedOver) {
+  TestFont font(128, 64);  // 2 x 2 cells a page
+  // More cells than 15 pages hold; and only the first page is made.
+  dev.createTextureBudget = 1;
   Make(&font.block, 100);
-  std::string abc = "ABDEFGHIJ";
-  for (int frame = 0; frame < 20; ++frame) {
-    ASSERT_EQ(text->DrawText(abc.c_str(), 0, 0, 0.5f), 0u);
-    ASSERT_EQ(text->FrameMove(), 0u);
-  }
+  EXPECT_EQ(text->PageCount(), 15u);
+  ASSERT_NE(text->Page(0), nullptr);
+  EXPECT_EQ(text->Page(1), nullptr);
+  // Four glyphs fit; the fifth finds no free cell this frame and is not
+  // drawn over one that is in use.
+  text->DrawText("ABDEF", 0, 0, 0.5f);
+  text->FrameMove();
+  EXPECT_EQ(Shown(), 4u);
+  EXPECT_EQ(text->Cell(0).code, 'A');
+  // Next frame the oldest cell with a page takes it, not a cell that can
+  // never hold a glyph.
+  text->DrawText("F", 0, 0, 0.5f);
+  text->FrameMove();
+  EXPECT_EQ(Shown(), 1u);
+  EXPECT_EQ(text->Cell(0).code, 'F');
 }
 
 TEST_F(TextRenderer, FailedLocksAndUnreadableFontsDrawNothing) {
