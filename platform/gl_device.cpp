@@ -499,6 +499,8 @@ void GlDevice::ApplyStage(uint32_t stage, bool enabled) {
 
 void GlDevice::ApplyLighting(bool hasDiffuse) {
   glEnable(GL_LIGHTING);
+  if (m_rs[uint32_t(RS::NormalizeNormals)]) glEnable(GL_NORMALIZE);
+  else glDisable(GL_NORMALIZE);
   GLfloat amb[4];
   ArgbToFloat(m_rs[uint32_t(RS::Ambient)], amb);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);

@@ -222,6 +222,7 @@ void RecordingDevice::ResetState() {
   m_stream = nullptr;
   m_streamStride = 0;
   m_inScene = false;
+  m_viewport = ViewportRect{};
 }
 
 bool RecordingDevice::CanCreateTexture(TexFormat f) const {
@@ -343,7 +344,9 @@ HResult RecordingDevice::LightEnable(uint32_t i, bool on) {
 
 HResult RecordingDevice::SetViewport(int x, int y, int w, int h, float minZ, float maxZ) {
   Log(Fmt("SetViewport %d %d %d %d %g %g", x, y, w, h, double(minZ), double(maxZ)));
-  return (w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= 800 && y + h <= 600) ? kOk : kFail;
+  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > 800 || y + h > 600) return kFail;
+  m_viewport = {x, y, w, h, minZ, maxZ};
+  return kOk;
 }
 
 HResult RecordingDevice::CreateTexture(uint32_t w, uint32_t h, TexFormat f, Texture** out) {

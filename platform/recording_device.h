@@ -84,6 +84,11 @@ public:
   int CursorX() const { return m_cursorX; }
   int CursorY() const { return m_cursorY; }
   uint32_t VertexFormat() const { return m_fvf; }
+  struct ViewportRect {
+    int x = 0, y = 0, w = 800, h = 600;
+    float minZ = 0, maxZ = 1;
+  };
+  const ViewportRect& CurrentViewport() const { return m_viewport; }
   // The last PresentOverlay's image size and rectangle.
   struct Overlay {
     uint32_t w = 0, h = 0;
@@ -162,6 +167,7 @@ private:
   uint32_t m_nextId = 1;
   std::vector<std::pair<const void*, uint32_t>> m_ids;
   Overlay m_overlay;
+  ViewportRect m_viewport;
 };
 
 }  // namespace plat

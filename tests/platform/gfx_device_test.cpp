@@ -322,13 +322,17 @@ TEST_F(GlPixels, LitTriangleFollowsTheFixedFunctionFormula) {
   };
   // colour = global ambient x mat ambient + light ambient x mat ambient
   //          + max(0, N.L) x light diffuse x mat diffuse, with N unnormalised.
-  for (float len : {1.0f, 0.5f}) {
+  // The last pass renormalises: a half-length normal lights like a unit one.
+  for (int pass = 0; pass < 3; ++pass) {
+    float len = pass == 0 ? 1.0f : 0.5f;
+    bool normalise = pass == 2;
+    dev->SetRenderState(RS::NormalizeNormals, normalise ? 1 : 0);
     dev->Clear(0xFF000000, 1.0f, true, true);
     V tri[3] = {{-400, -300, 5, 0, 0, -len}, {-400, 900, 5, 0, 0, -len}, {1200, -300, 5, 0, 0, -len}};
     dev->SetVertexFormat(kFvfXyz | kFvfNormal);
     ASSERT_EQ(dev->DrawPrimitiveUP(Prim::TriangleList, 1, tri, sizeof(V)), kOk);
     frame.clear();
-    double ndotl = 0.8 * len, g = 32 / 255.0;
+    double ndotl = 0.8 * (normalise ? 1.0 : len), g = 32 / 255.0;
     uint32_t p = Px(400, 300);
     EXPECT_NEAR(Chan(p, 16), 255 * (g + 0.1 + ndotl * 0.5 * 1.0), 1.5) << len;
     EXPECT_NEAR(Chan(p, 8), 255 * (g + ndotl * 0.5 * 0.5), 1.5) << len;
@@ -342,6 +346,7 @@ TEST_F(GlPixels, LitTriangleFollowsTheFixedFunctionFormula) {
               {1200, -300, 5, 0, 0, -1, 0xFF00FF00}};
   dev->Clear(0xFF000000, 1.0f, true, true);
   dev->SetRenderState(RS::Ambient, 0);
+  dev->SetRenderState(RS::NormalizeNormals, 0);
   l.ambient = {};
   dev->SetLight(0, l);
   dev->SetVertexFormat(kFvfXyz | kFvfNormal | kFvfDiffuse);
