@@ -59,7 +59,8 @@ public:
   virtual uint32_t GetScale(float* sx, float* sy);
   // Returns 1 for a timed hide, else 0 or 0x80004005. The last four
   // arguments are not used.
-  virtual uint32_t Show(uint32_t show, uint32_t flags, uint32_t ms, uint32_t, uint32_t, uint32_t, uint32_t);
+  virtual uint32_t Show(uint32_t show, uint32_t flags, uint32_t ms, uint32_t = 0, uint32_t = 0, uint32_t = 0,
+                        uint32_t = 0);
   virtual uint32_t Show(uint32_t show) { return Show(show, 0, 0, 0, 0, 0, 0); }
   virtual uint32_t IsShown() { return m_bShow; }
   virtual uint32_t IsInTransition() { return m_bTransition; }
