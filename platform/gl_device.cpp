@@ -161,7 +161,9 @@ public:
   }
 
   HResult Clear(uint32_t argb, float z, bool target, bool depth) override;
-  HResult BeginScene() override { return m_lost ? kErrDeviceLost : kOk; }
+  // As on Direct3D, a lost device accepts a scene and draws nothing;
+  // only Present and TestCooperativeLevel report the loss.
+  HResult BeginScene() override { return kOk; }
   HResult EndScene() override { return kOk; }
   HResult Present() override;
 

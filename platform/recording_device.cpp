@@ -260,7 +260,6 @@ HResult RecordingDevice::Clear(uint32_t argb, float z, bool target, bool depth) 
 HResult RecordingDevice::BeginScene() {
   Log("BeginScene");
   if (failBeginScene || m_inScene) return kFail;
-  if (m_lost) return kErrDeviceLost;
   m_inScene = true;
   return kOk;
 }
