@@ -178,6 +178,23 @@ TEST_F(BlockMachine, WhileRunsZeroOrNTimesInOneFrame) {
   }
 }
 
+TEST_F(BlockMachine, SkippedLoopBodyPassesOverFrameEnds) {
+  RunText(R"(
+        BLOCK
+        WHILE v1 == #1
+        BLOCK
+          FRAME
+          WAIT 100
+          SETFLAG flag:1 1
+        END
+        SETFLAG flag:2 1
+        END
+)");
+  EXPECT_EQ(Frames(), std::vector<uint32_t>{kStepEnded});
+  EXPECT_FALSE(TestScriptFlag(1));
+  EXPECT_TRUE(TestScriptFlag(2));
+}
+
 TEST_F(BlockMachine, WhileIsTwentyFourBytesAsDocumented) {
   auto bytes = kit::AssembleOrDie("WHILE v3 > #5\nBLOCK\nEND\n", kit::ScriptKind::Program);
   const std::vector<uint8_t> expected = {0x07, 0x00, 0x14, 2, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0,
