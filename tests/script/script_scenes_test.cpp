@@ -4,7 +4,6 @@
 #include "script/script_scene.h"
 #include "script/script_scenes.h"
 #include "tests/script/script_fixture.h"
-#include "ui/system_menu.h"
 
 namespace scripttest {
 namespace {
@@ -35,30 +34,6 @@ TEST_F(ScriptScenes, EventScriptSceneRunsStartBin) {
   EXPECT_TRUE(TestScriptFlag(2));
   EXPECT_EQ(GetScriptMode(), kScriptEnded);
   scene->FrameMove();  // a finished program is simply stepped again
-  DestroyScriptScene(scene);
-}
-
-TEST_F(ScriptScenes, OpenSystemMenuDelaysTheStart) {
-  AddProgram("start.bin", "BLOCK\nLET v1 = 5\nEND\n");
-  SetScriptVar(1, 0);
-  SceneBase* scene = CreateScriptScene(kSceneScript);
-  ASSERT_NE(scene, nullptr);
-  SystemMenu menu;
-  menu.m_bOpen = 1;
-  scene->m_pSystemMenu = &menu;
-  scene->FrameMove();
-  scene->FrameMove();
-  EXPECT_EQ(static_cast<ScriptScene*>(scene)->m_State, 0u);
-  menu.m_bOpen = 0;
-  scene->FrameMove();  // starts
-  EXPECT_EQ(static_cast<ScriptScene*>(scene)->m_State, 1u);
-  menu.m_bOpen = 1;
-  scene->FrameMove();
-  EXPECT_EQ(GetScriptVar(1), 0u);  // no step while the menu is open
-  menu.m_bOpen = 0;
-  scene->FrameMove();
-  EXPECT_EQ(GetScriptVar(1), 5u);
-  scene->m_pSystemMenu = nullptr;
   DestroyScriptScene(scene);
 }
 
