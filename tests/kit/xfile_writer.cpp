@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace kit {
 namespace {
 
@@ -301,6 +303,40 @@ std::vector<uint8_t> XBinary(const std::vector<XFrame>& frames) {
   o.b.assign(head, head + 16);
   for (const XFrame& f : frames) BinFrame(o, f);
   return o.b;
+}
+
+std::vector<uint8_t> XCompressed(const std::vector<XFrame>& frames, bool binary) {
+  std::vector<uint8_t> plain = binary ? XBinary(frames) : XTextBytes(frames);
+  std::vector<uint8_t> body(plain.begin() + 16, plain.end());
+  const char* head = binary ? "xof 0303bzip0032" : "xof 0303tzip0032";
+  std::vector<uint8_t> out(head, head + 16);
+  auto u16 = [&out](uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  uint32_t total = uint32_t(plain.size());
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(total >> (8 * i)));
+  constexpr size_t kBlock = 32768;
+  for (size_t at = 0; at < body.size(); at += kBlock) {
+    size_t n = std::min(kBlock, body.size() - at);
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (at >= kBlock) deflateSetDictionary(&z, body.data() + at - kBlock, uInt(kBlock));
+    std::vector<uint8_t> packed(deflateBound(&z, uLong(n)) + 16);
+    z.next_in = body.data() + at;
+    z.avail_in = uInt(n);
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    u16(uint32_t(n));
+    u16(uint32_t(packed.size() + 2));  // counts the "CK" too
+    out.push_back('C');
+    out.push_back('K');
+    out.insert(out.end(), packed.begin(), packed.end());
+  }
+  return out;
 }
 
 XMesh XBox(float hx, float hy, float hz) {

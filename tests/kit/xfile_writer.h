@@ -40,6 +40,14 @@ struct XFrame {
 
 std::string XText(const std::vector<XFrame>& frames);
 std::vector<uint8_t> XBinary(const std::vector<XFrame>& frames);
+// The MSZIP-compressed forms ("xof 0303bzip0032" of the binary form,
+// "tzip" of the text form): after the header, the uncompressed size
+// (u32, header included), then blocks of at most 32 KB of the
+// uncompressed body, each a u16 uncompressed size, a u16 compressed
+// size, "CK" and raw deflate data (each
+// block's dictionary is the block before it). The compressed size counts
+// "CK".
+std::vector<uint8_t> XCompressed(const std::vector<XFrame>& frames, bool binary);
 inline std::vector<uint8_t> XTextBytes(const std::vector<XFrame>& frames) {
   std::string s = XText(frames);
   return {s.begin(), s.end()};

@@ -119,6 +119,33 @@ TEST(MeshLoader, BinaryFileGivesTheSameMesh) {
   EXPECT_FLOAT_EQ(b.materials[1].diffuse.a, 0.5f);
 }
 
+TEST(MeshLoader, CompressedFilesGiveTheSameMesh) {
+  std::vector<uint8_t> text = kit::XTextBytes({TwoMaterialFrame()});
+  MeshData a;
+  ASSERT_TRUE(plat::LoadXMeshMemory(text.data(), text.size(), a));
+  for (bool binary : {true, false}) {
+    std::vector<uint8_t> z = kit::XCompressed({TwoMaterialFrame()}, binary);
+    MeshData b;
+    std::string err;
+    ASSERT_TRUE(plat::LoadXMeshMemory(z.data(), z.size(), b, &err)) << binary << " " << err;
+    ASSERT_EQ(a.indices.size(), b.indices.size());
+    for (size_t i = 0; i < a.indices.size(); ++i)
+      ExpectVec(b.vertices[b.indices[i]].pos, a.vertices[a.indices[i]].pos.x, a.vertices[a.indices[i]].pos.y,
+                a.vertices[a.indices[i]].pos.z);
+    EXPECT_EQ(b.materials[1].textureFile, "Glass.PNG");
+  }
+  // Bodies over 32 KB span several blocks, each deflated on the last one's dictionary.
+  kit::XFrame big;
+  big.meshes.push_back(kit::XSphere(1, 64, 48));
+  std::vector<uint8_t> plain = kit::XBinary({big}), z = kit::XCompressed({big}, true);
+  ASSERT_GT(plain.size(), 3u * 32768u);
+  MeshData p, q;
+  ASSERT_TRUE(plat::LoadXMeshMemory(plain.data(), plain.size(), p));
+  ASSERT_TRUE(plat::LoadXMeshMemory(z.data(), z.size(), q));
+  EXPECT_EQ(p.FaceCount(), q.FaceCount());
+  EXPECT_EQ(p.vertices.size(), q.vertices.size());
+}
+
 TEST(MeshLoader, DamagedFilesFailCleanly) {
   std::string good = kit::XText({TwoMaterialFrame()});
   std::vector<std::string> cases = {
