@@ -25,6 +25,14 @@ enum : uint8_t {
   kInputTriggered = 4, // a press, or the auto-repeat of a held key
 };
 
+// DirectInput key codes the screens ask for.
+namespace dik {
+enum : uint8_t {
+  kEscape = 0x01, kReturn = 0x1C, kLeftCtrl = 0x1D, kSpace = 0x39, kF11 = 0x57, kNumpadEnter = 0x9C,
+  kRightCtrl = 0x9D, kUp = 0xC8, kLeft = 0xCB, kRight = 0xCD, kDown = 0xD0,
+};
+}  // namespace dik
+
 constexpr uint32_t kInputRepeatMs = 500;
 constexpr int32_t kWheelStep = 120;
 

@@ -17,7 +17,9 @@ struct InputState {
   uint8_t keys[256] = {};
   uint8_t buttons[8] = {};
   int32_t accDx = 0, accDy = 0, accWheel = 0;
-  int32_t cursorX = 0, cursorY = 0;
+  // The middle of the screen until the first motion: the top edge opens
+  // the system menu, so the cursor must not start there.
+  int32_t cursorX = 400, cursorY = 300;
   bool focused = true;
 };
 
