@@ -15,5 +15,3 @@ SceneBase* CreateGameOverScene(uint32_t id) { return new (std::nothrow) SceneBas
 void DestroyGameOverScene(SceneBase* scene) { delete scene; }
 SceneBase* CreateEndingScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
 void DestroyEndingScene(SceneBase* scene) { delete scene; }
-SceneBase* CreateTestViewScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
-void DestroyTestViewScene(SceneBase* scene) { delete scene; }
