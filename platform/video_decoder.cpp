@@ -152,6 +152,7 @@ struct VideoDecoder::Impl {
     // the demuxer reach for other protocols or formats.
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
     av_dict_set(&opts, "format_whitelist", "mpeg,mpegvideo", 0);
+    av_dict_set(&opts, "codec_whitelist", "mpeg1video,mpeg2video,mp1,mp1float,mp2,mp2float,mp3,mp3float", 0);
     int r = avformat_open_input(&fmt, hostPath.c_str(), nullptr, &opts);
     av_dict_free(&opts);
     if (r < 0) return false;
