@@ -69,7 +69,7 @@ uint16_t U16(GameData* d, size_t at) {
 }  // namespace gd
 
 // Places of the character layers, in pixels.
-constexpr float kCharaPlace[3][2] = {{0, 0}, {400, 0}, {200, 0}};
+[[maybe_unused]] constexpr float kCharaPlace[3][2] = {{0, 0}, {400, 0}, {200, 0}};
 
 constexpr uint8_t kDikReturn = 0x1C, kDikNumpadEnter = 0x9C, kDikSpace = 0x39;
 constexpr uint8_t kDikLeftCtrl = 0x1D, kDikRightCtrl = 0x9D;
@@ -429,12 +429,12 @@ uint32_t SceneBase::RaiseEpithetEvents() {
 }
 
 // ---- Character layers ----
-// The layers themselves are made by later work; until a layer exists its
-// wrapper reports failure.
+// Until the character layers are made by this base every wrapper finds
+// its layer missing: the single-layer calls fail, the all-layer calls and
+// queries have nothing to do.
 
 uint32_t SceneBase::LoadCharaAt(uint32_t layer, const char* name, uint32_t place) {
   if (layer >= 3 || place >= 3 || !name || !m_pChara[layer]) return kFail;
-  (void)kCharaPlace;
   return kFail;
 }
 uint32_t SceneBase::ShowCharaLayer(uint32_t layer, uint32_t, uint32_t) {

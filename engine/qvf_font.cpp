@@ -58,8 +58,9 @@ const uint8_t* QvfFont::GlyphAt(uint32_t tableOffset, uint32_t index, uint32_t w
   uint64_t entry = uint64_t(tableOffset) + uint64_t(index) * 4;
   if (entry + 4 > m_Size) return nullptr;
   uint32_t offset = Read32(m_pBytes + entry);
-  // Offset 0 is the header: an empty entry.
-  if (offset == 0) return nullptr;
+  // Offset 0 is an empty entry; glyphs lie after the tables, never in the
+  // header or the single-byte table.
+  if (offset == 0 || offset < uint32_t(m_pDoubleTable - m_pBytes)) return nullptr;
   uint64_t bytes = uint64_t((width + 1) / 2) * height;
   if (uint64_t(offset) + bytes > m_Size) return nullptr;
   return m_pBytes + offset;

@@ -100,16 +100,22 @@ TEST(QvfFont, OffsetsOutsideTheFontAreNoGlyph) {
   w.SetDouble(0x8145, Solid(16, 16, 15));
   w.SetDouble(0x8146, Solid(16, 16, 15));
   w.SetSingle('A', Solid(8, 16, 15));
+  w.SetSingle('B', Solid(8, 16, 15));
+  w.SetSingle('C', Solid(8, 16, 15));
   std::vector<uint8_t> bytes = w.Build();
   const size_t table = w.DoubleTableOffset();
   kit::QvfWriter::PutU32(bytes, table + 5 * 4, 0xFFFFFFF0u);                  // far outside
   kit::QvfWriter::PutU32(bytes, table + 6 * 4, uint32_t(bytes.size()) - 10);  // bitmap runs past the end
   kit::QvfWriter::PutU32(bytes, 16 + ('A' - 0x20) * 4, 0);                    // empty
+  kit::QvfWriter::PutU32(bytes, 16 + ('B' - 0x20) * 4, 8);                    // inside the header
+  kit::QvfWriter::PutU32(bytes, 16 + ('C' - 0x20) * 4, 400);                  // inside the single-byte table
   QvfFont r;
   ASSERT_EQ(r.Open(bytes.data(), uint32_t(bytes.size()), 32, 256), 0);
   EXPECT_EQ(r.FindGlyph(0x8145), nullptr);
   EXPECT_EQ(r.FindGlyph(0x8146), nullptr);
   EXPECT_EQ(r.FindGlyph('A'), nullptr);
+  EXPECT_EQ(r.FindGlyph('B'), nullptr);
+  EXPECT_EQ(r.FindGlyph('C'), nullptr);
   std::vector<uint32_t> cell(256 * 256, 0x12345678u);
   EXPECT_EQ(r.Blit(nullptr, 0x8145, cell.data(), 1024, 0, 0), -1);
   EXPECT_EQ(cell[0], 0x12345678u);
