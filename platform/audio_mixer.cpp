@@ -33,7 +33,7 @@ bool ConvertToOutput(const PcmFormat& f, const uint8_t* pcm, uint32_t bytes, std
   bytes -= bytes % fb;
   if (f.rate == uint32_t(AudioMixer::kRate) && f.channels == AudioMixer::kChannels && f.bits == 16) {
     out.resize(bytes / sizeof(int16_t));
-    if (pcm) std::memcpy(out.data(), pcm, bytes);
+    if (pcm && bytes) std::memcpy(out.data(), pcm, bytes);
     return true;
   }
   SDL_AudioStream* s = NewStream(f);
