@@ -154,3 +154,32 @@ TEST(AudioMixerDevice, DummyDevicePlaysToTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Voices made, changed and destroyed on this thread while the device's
+// callback mixes them on its own.
+TEST(AudioMixerDevice, VoiceChangesWhileTheCallbackMixes) {
+  plat::AudioMixer m;
+  if (!m.Open()) GTEST_SKIP() << "no audio driver";
+  std::vector<int16_t> pcm(2 * 2000, 3000);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
+  const uint32_t end = SDL_GetTicks() + 300;
+  int rounds = 0;
+  while (SDL_GetTicks() < end) {
+    auto v = m.CreateVoice(plat::PcmFormat{22050, 1, 16}, bytes, 4000);
+    ASSERT_NE(v, plat::AudioMixer::kNoVoice);
+    m.Play(v, (rounds & 1) != 0);
+    m.SetVolume(v, -(rounds % 80) * 100);
+    m.WriteVoice(v, 0, bytes, 2000);
+    m.SetLineValue(1, uint32_t(rounds * 997) % 65536);
+    SDL_Delay(1);
+    m.SetPosition(v, 10);
+    m.DestroyVoice(v);
+    ++rounds;
+  }
+  EXPECT_GT(rounds, 10);
+  m.Close();
+}
+
+}  // namespace
