@@ -51,6 +51,30 @@ TEST_F(SoundChannelsTest, FadeInOverOneSecondRisesInStepsOfEight) {
   EXPECT_TRUE(NQ_IsSoundPlaying(4));
 }
 
+// Frame by frame on the game's virtual clock, recording the voice's
+// volume after every update: a linear rise from -8000 that ends at the
+// first frame at or after one second.
+TEST_F(SoundChannelsTest, FadeInFollowsTheFrameClock) {
+  plat::VirtualClock vc(777);
+  plat::SetClockSource(&vc);
+  ASSERT_TRUE(NQ_LoadSound(4, "a.wav"));
+  NQ_UpdateSound();
+  const uint32_t start = vc.Ms();
+  ASSERT_TRUE(NQ_PlaySound(4, 1, 1000));
+  std::vector<std::pair<uint32_t, int32_t>> recorded;
+  for (int frame = 0; frame < 90; ++frame) {
+    vc.FrameTick();
+    NQ_UpdateSound();
+    recorded.push_back({vc.Ms() - start, VoiceVolume(4)});
+  }
+  plat::SetClockSource(&clock);
+  for (auto [elapsed, volume] : recorded) {
+    SCOPED_TRACE(elapsed);
+    EXPECT_EQ(volume, elapsed < 1000 ? -8000 + 8 * int32_t(elapsed) : 0);
+  }
+  EXPECT_EQ(ch().State(4).flags & 1, 0);
+}
+
 TEST_F(SoundChannelsTest, FadeOutStopsTheChannelAndGivesItsVolumeBack) {
   NQ_SetSoundVolume(0, -980);
   ASSERT_TRUE(NQ_LoadSound(0, "a.wav"));
