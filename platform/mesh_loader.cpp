@@ -1,5 +1,7 @@
 #include "platform/mesh_loader.h"
 
+#include "platform/mesh_loader_check.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -226,10 +228,13 @@ bool LoadXMeshMemory(const void* data, size_t size, MeshData& out, std::string* 
     SetError(error, "not an .x file");
     return false;
   }
+  // The importer trusts the indices and counts it reads; check them first.
+  std::vector<uint8_t> plain;
+  if (!PrepareXFile(static_cast<const uint8_t*>(data), size, plain, error)) return false;
   Assimp::Importer importer;
   importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, 0);
   const aiScene* scene = importer.ReadFileFromMemory(
-      data, size, aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure, "x");
+      plain.data(), plain.size(), aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure, "x");
   if (!scene) {
     SetError(error, importer.GetErrorString());
     return false;

@@ -1,5 +1,7 @@
 #include "platform/mesh_loader.h"
 
+#include "platform/mesh_loader_check.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,9 +159,39 @@ TEST(MeshLoader, DamagedFilesFailCleanly) {
       "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;1;1;, 2;2;2;; 1; 3; 0,1,9;; }\n",
       "xof 0303txt 0032\nMesh { 99999999; 0;0;0;; }\n",
   };
+  // Indices the importer would follow out of its arrays.
+  const std::string tri = "xof 0303txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3; 0,1,2;;\n";
+  cases.push_back("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;1;1;, 2;2;2;; 1; 3; 0,1,3;; }\n");
+  cases.push_back(tri + " MeshNormals { 1; 0;0;-1;; 1; 3; 0,0,7;; } }\n");
+  cases.push_back(tri + " MeshNormals { 1; 0;0;-1;; 2; 3; 0,0,0;, 3; 0,0,0;; } }\n");
+  cases.push_back(tri + " SkinWeights { \"Bone\"; 2; 0, 5; 1.0, 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n");
+  cases.push_back(tri + " MeshVertexColors { 1; 3; 1;0;0;1;; } }\n");
+  cases.push_back("xof 0303txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 4000000000; 3; 0,1,2;; }\n");
+  // These never reach the importer.
+  for (size_t i = cases.size() - 7; i < cases.size(); ++i) {
+    std::vector<uint8_t> plain;
+    EXPECT_FALSE(plat::PrepareXFile(reinterpret_cast<const uint8_t*>(cases[i].data()), cases[i].size(), plain,
+                                    nullptr))
+        << cases[i];
+  }
   std::vector<uint8_t> bin = kit::XBinary({TwoMaterialFrame()});
   for (size_t cut : {size_t(17), bin.size() / 3, bin.size() - 3})
     cases.emplace_back(bin.begin(), bin.begin() + long(cut));
+  // A binary string whose length runs past the end.
+  std::string b(bin.begin(), bin.end());
+  size_t at = b.find("Glass.PNG");
+  ASSERT_NE(at, std::string::npos);
+  b[at - 1] = 0x7F;
+  cases.push_back(b);
+  // Compressed: a broken block signature, and damaged deflate data.
+  std::vector<uint8_t> z = kit::XCompressed({TwoMaterialFrame()}, true);
+  std::string zs(z.begin(), z.end());
+  zs[24] = 'X';
+  cases.push_back(zs);
+  zs = std::string(z.begin(), z.end());
+  for (size_t i = 26; i < 40 && i < zs.size(); ++i) zs[i] = char(0xFF);
+  cases.push_back(zs);
+  cases.push_back(zs.substr(0, 30));
   for (const std::string& c : cases) {
     MeshData m;
     EXPECT_FALSE(plat::LoadXMeshMemory(c.data(), c.size(), m)) << c.substr(0, 60);
@@ -167,6 +199,22 @@ TEST(MeshLoader, DamagedFilesFailCleanly) {
   }
   MeshData m;
   EXPECT_FALSE(plat::LoadXMeshFile("/nonexistent/dir/mesh.x", m));
+}
+
+TEST(MeshLoader, SkinWeightsAndColoursInRangeStillLoad) {
+  const std::string x =
+      "xof 0303txt 0032\n"
+      "template Vector { <3D82AB5E-62DA-11cf-AB39-0020AF71E433> FLOAT x; FLOAT y; FLOAT z; }\n"
+      "// a comment\n"
+      "Mesh { 3; 0.0;0.0;0.0;, 0.0;1.0;0.0;, 1.0;0.0;0.0;; 1; 3; 0,1,2;;\n"
+      " MeshVertexColors { 3; 0; 1.0;0.0;0.0;1.0;, 1; 0.0;1.0;0.0;1.0;, 2; 0.0;0.0;1.0;1.0;; }\n"
+      " SkinWeights { \"Bone\"; 2; 0, 2; 1.0, 1.0; 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
+      "}\n";
+  MeshData m;
+  std::string err;
+  ASSERT_TRUE(plat::LoadXMeshMemory(x.data(), x.size(), m, &err)) << err;
+  EXPECT_EQ(m.FaceCount(), 1u);
+  EXPECT_TRUE(m.hasColours);
 }
 
 TEST(MeshLoader, SphereNormalsPointOutward) {
