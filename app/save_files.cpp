@@ -1,0 +1,69 @@
+#include "app/save_files.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/nq_diag.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+namespace {
+constexpr uint32_t kFail = 0x80004005;
+
+// Length of the folder part of a path (up to its last separator), walked
+// character by character so a Shift-JIS trail byte is never taken for '\\'.
+size_t FolderLength(const char* path) {
+  size_t n = std::strlen(path), end = 0;
+  for (size_t i = 0; i < n;) {
+    size_t len = plat::SjisCharLen(path, i, n);
+    if (len == 1 && (path[i] == '\\' || path[i] == '/')) end = i;
+    i += len;
+  }
+  return end;
+}
+}  // namespace
+
+std::string SaveFolderPath(const char* name) { return std::string("save\\") + (name ? name : ""); }
+
+uint8_t* ReadWholeFile(const char* path, uint32_t size) {
+  if (!path || size == 0) return nullptr;
+  // The size is checked before reading, so a huge file is never loaded.
+  if (plat::StatFile(plat::HostPath(path)).size != int64_t(size)) return nullptr;
+  std::vector<uint8_t> bytes;
+  if (!plat::ReadFileBytes(path, bytes) || bytes.size() != size) return nullptr;
+  uint8_t* buffer = new (std::nothrow) uint8_t[size];
+  if (!buffer) return nullptr;
+  std::memcpy(buffer, bytes.data(), size);
+  return buffer;
+}
+
+uint32_t WriteWholeFile(const void* buffer, const char* path, uint32_t size) {
+  if (!buffer || !path || size == 0) return kFail;
+  size_t folder = FolderLength(path);
+  if (folder > 0) plat::MakeDirectory(std::string(path, folder));  // one level; failure shows at the write
+  return plat::WriteFileAtomic(path, buffer, size) ? 0 : kFail;
+}
+
+uint32_t ORB_ReadSaveFile(const char* name, void* buffer, uint32_t size) {
+  if (!name || !buffer) return 0;
+  std::vector<uint8_t> bytes;
+  if (!plat::ReadFileBytes(SaveFolderPath(name), bytes)) return 0;
+  if (bytes.empty()) {
+    NQ_Trace(plat::SJ("FileSize 取得失敗\n"));
+    return 0;
+  }
+  uint32_t n = bytes.size() < size ? uint32_t(bytes.size()) : size;
+  std::memcpy(buffer, bytes.data(), n);
+  return n;
+}
+
+uint32_t ORB_CreateSaveFile(const char* name, const void* buffer, uint32_t size) {
+  if (!name || (!buffer && size)) return 0;
+  return plat::WriteFileAtomic(SaveFolderPath(name), buffer, size, true) ? size : 0;
+}
+
+uint32_t ORB_WriteSaveFile(const char* name, const void* buffer, uint32_t size) {
+  if (!name || (!buffer && size)) return 0;
+  return plat::WriteFileAtomic(SaveFolderPath(name), buffer, size) ? size : 0;
+}
