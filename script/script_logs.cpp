@@ -172,7 +172,7 @@ uint32_t ORB_ReadScriptSave(void* buffer, int n) {
     return 0;
   }
   const size_t count = std::min(bytes.size(), sizeof(ScriptState));
-  std::memcpy(buffer, bytes.data(), count);
+  if (count) std::memcpy(buffer, bytes.data(), count);  // an empty file has no data pointer
   return uint32_t(count);
 }
 
