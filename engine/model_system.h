@@ -44,6 +44,10 @@ void NQ_ModelDelete(Model* model);
 // eye, at, up: three floats each. Sets the view and rebuilds the facing
 // rotations; E_FAIL without a device.
 plat::HResult NQ_SetCamera(const float* eye, const float* at, const float* up);
+inline plat::HResult NQ_SetCamera(const plat::Vec3* eye, const plat::Vec3* at, const plat::Vec3* up) {
+  static_assert(sizeof(plat::Vec3) == 3 * sizeof(float));
+  return NQ_SetCamera(eye ? &eye->x : nullptr, at ? &at->x : nullptr, up ? &up->x : nullptr);
+}
 // Perspective with the given vertical field of view in degrees.
 plat::HResult NQ_SetCameraFov(float degrees);
 
