@@ -1,4 +1,5 @@
-// Placeholder pictures for the shared sprite sheets of every scene: each
+// Placeholder pictures for the shared sprite sheets of every scene (the
+// message and atlas sheets are the widgets', in ui_assets.cpp): each
 // sheet shows its name and the outline of every rectangle the screens cut
 // from it, labelled, so that a screen drawn from the sample shows where
 // each piece lands.
@@ -37,53 +38,6 @@ void Draw(kit::Canvas& c, const std::vector<Cut>& cuts, uint32_t fill = kPanel) 
     if (tw + 2 > r.w || 5 * scale + 2 > r.h) continue;
     c.Text(r.x + (r.w - tw) / 2, r.y + (r.h - 5 * scale) / 2, r.label, kInk, scale);
   }
-}
-
-// Sheet 0: the message window's frames, cursor, pips, panels, arrows.
-std::vector<uint8_t> MessageSheet() {
-  kit::Canvas c(1024, 512);
-  std::vector<Cut> cuts = {{604, 172, 32, 32, "0"},       {636, 172, 64, 64, "PIP"},
-                           {0, 0, 604, 160, "FRAME 0"},   {0, 160, 604, 160, "FRAME 2"},
-                           {0, 320, 543, 132, "FRAME 1"}, {604, 0, 360, 86, "STATUS 1"},
-                           {604, 86, 360, 86, "STATUS 2"}};
-  for (int n = 0; n < 6; ++n) cuts.push_back({48 * n, 452, 48, 32, "NEXT" + std::to_string(n + 1)});
-  static const char* const kLook[] = {"UP", "UP+", "UP-"};
-  static const char* const kLookDn[] = {"DN", "DN+", "DN-"};
-  for (int n = 0; n < 3; ++n) {
-    cuts.push_back({700 + 40 * n, 172, 40, 20, kLook[n]});
-    cuts.push_back({700 + 40 * n, 192, 40, 20, kLookDn[n]});
-  }
-  Draw(c, cuts);
-  c.Text(560, 470, "SYS\\MSG.PNG", kInk, 2);
-  return c.Png();
-}
-
-// Sheet 1: the interface atlas with its alternates.
-std::vector<uint8_t> AtlasSheet() {
-  kit::Canvas c(512, 512);
-  std::vector<Cut> cuts = {{300, 200, 40, 8, ""}, {300, 208, 40, 8, ""}};
-  const char* const kPanels[] = {"SHIP PANEL", "SHIP PANEL (FOE)", "CHARA PANEL", "CHARA PANEL (FOE)"};
-  const int kPanelY[] = {256, 384, 0, 128};
-  for (int i = 0; i < 4; ++i) {
-    cuts.push_back({0, kPanelY[i], 300, 64, kPanels[i]});
-    cuts.push_back({0, kPanelY[i] + 64, 300, 64, std::string(kPanels[i]) + " ALT"});
-  }
-  const char* const kLabels[] = {"RANK LOW", "RANK MID", "RANK HIGH", "PARTNER"};
-  for (int i = 0; i < 4; ++i) {
-    cuts.push_back({300, 50 * i, 110, 25, kLabels[i]});
-    cuts.push_back({300, 50 * i + 25, 110, 25, std::string(kLabels[i]) + " ALT"});
-  }
-  for (int k = 0; k < 12; ++k) cuts.push_back({300, 264 + 19 * k, 110, 19, "MARK " + std::to_string(k / 2) + (k % 2 ? " ALT" : "")});
-  Draw(c, cuts);
-  c.Fill(300, 200, 40, 8, 0xFF20C040);  // gauge fills
-  c.Fill(300, 208, 40, 8, 0xFFC0A020);
-  // Digit fonts: four rows of 0-9 and a blank.
-  const int kDigitRows[] = {216, 228, 240, 252};
-  const uint32_t kDigitInk[] = {0xFFFFFFFF, 0xFFFFE080, 0xFF80E0FF, 0xFFFF9090};
-  for (int r = 0; r < 4; ++r)
-    for (int d = 0; d < 10; ++d) c.Text(300 + 9 * d + 1, kDigitRows[r] + 1, std::string(1, char('0' + d)), kDigitInk[r], 2);
-  c.Text(416, 4, "SYS\\SST&STG.PNG", kInk, 1);
-  return c.Png();
 }
 
 // Sheet 8: the system menu and the confirmation dialog.
@@ -126,8 +80,6 @@ std::vector<uint8_t> Emblem(int n) {
 
 SAMPLE_STEP(pictures) {
   kit::VltWriter& data = b.Archive("data\\data.vlt");
-  data.Add("sys\\msg.png", MessageSheet());
-  data.Add("sys\\sst&stg.png", AtlasSheet());
   for (int n = 0; n < 6; ++n) data.Add("sys\\fe0" + std::to_string(n + 1) + ".png", Emblem(n));
   data.Add("sys\\cnfdlg.png", DialogSheet());
 }
