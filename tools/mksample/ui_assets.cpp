@@ -58,6 +58,7 @@ std::vector<uint8_t> AtlasSheet() {
   }
   c.Fill(300, 200, 40, 8, 0xFF20C040);  // the two gauge bars
   c.Fill(300, 208, 40, 8, 0xFFC0A020);
+  c.Fill(412, 0, 100, 12, 0xFF101018);
   c.Text(416, 4, "SYS\\SST&STG.PNG", kInk, 1);
   return c.Png();
 }
@@ -68,6 +69,7 @@ std::vector<uint8_t> MessageSheet() {
       "STATUS 1", "STATUS 2", "UP", "UP+", "UP-", "DN", "DN+", "DN-"};
   kit::Canvas c(1024, 512);
   for (uint32_t e = 0; e < kMsgIconCount; ++e) Cut(c, MsgIconTable[e], kFill, std::to_string(e) + " " + kName[e]);
+  c.Fill(556, 466, 100, 18, 0xFF101018);
   c.Text(560, 470, "SYS\\MSG.PNG", kInk, 2);
   return c.Png();
 }
