@@ -209,7 +209,7 @@ private:
 
 // ---- the walk --------------------------------------------------------
 
-enum class Kind { Other, Mesh, Normals, TexCoords, Colours, Skin };
+enum class Kind { Other, Mesh, Normals, TexCoords, Colours, Skin, MaterialList };
 
 Kind KindOf(const std::string& type) {
   if (type == "Mesh") return Kind::Mesh;
@@ -217,6 +217,7 @@ Kind KindOf(const std::string& type) {
   if (type == "MeshTextureCoords") return Kind::TexCoords;
   if (type == "MeshVertexColors") return Kind::Colours;
   if (type == "SkinWeights") return Kind::Skin;
+  if (type == "MeshMaterialList") return Kind::MaterialList;
   return Kind::Other;
 }
 
@@ -261,9 +262,18 @@ public:
           return Index(v, m_mesh ? m_mesh->vertices : 0);
         }
         return true;
+      case Kind::MaterialList:
+        // Material count, then the count of per-face material indices.
+        if (m_stage < 2) {
+          uint64_t c = 0;
+          if (!Count(v, 1, &c)) return false;
+          if (m_stage++ == 1) m_count = c;
+        }
+        return true;
       default: return true;
     }
   }
+  uint64_t FaceMaterialCount() const { return m_count; }
 
 private:
   // Mesh and MeshNormals: count, 3 x count floats, face count, faces of
@@ -361,6 +371,7 @@ private:
       if (++mesh->bones * (mesh->vertices + 1) > kMaxBoneCells) return false;
     }
     Numbers nums(kind, mesh, m_lex);
+    uint32_t materials = 0;  // Material objects and references of a material list
     for (;;) {
       t = m_lex.Next();
       switch (t) {
@@ -369,12 +380,17 @@ private:
           break;
         case Tok::String: break;
         case Tok::Name:
+          if (m_lex.Text() == "Material") ++materials;
           if (!Object(m_lex.Text(), mesh, depth + 1)) return false;
           break;
         case Tok::OBrace:  // a reference: { name }
+          ++materials;
           if (!Skip()) return false;
           break;
-        case Tok::CBrace: return true;
+        case Tok::CBrace:
+          // The importer looks up a material for faces that name one.
+          if (kind == Kind::MaterialList && nums.FaceMaterialCount() > 0 && materials == 0) return false;
+          return true;
         default: return false;
       }
     }
