@@ -25,6 +25,23 @@ TEST(Startup, RunsTwoSecondsAndEndsCleanly) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("Texture Size ...OK"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(plat::Cp932ToUtf8(plat::SJ("アプリケーションを終了します。"))), std::string::npos) << r.out;
+  // The save folder holds the settings and the script's files at their sizes.
+  EXPECT_EQ(e2e::FileSize(dir + "/save/system"), 20);
+  EXPECT_EQ(e2e::FileSize(dir + "/save/syslog"), 2);
+  EXPECT_EQ(e2e::FileSize(dir + "/save/logh"), 6000);
+  EXPECT_EQ(e2e::FileSize(dir + "/save/log"), 900000);
+  e2e::RemoveTree(dir);
+}
+
+TEST(Startup, TheEventScriptSceneRunsStartBin) {
+  std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  e2e::RunResult r = e2e::RunDriver(dir, "--scene 7 --frames 90");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out.find("cannot be started"), std::string::npos) << r.out;
+  EXPECT_EQ(e2e::FileSize(dir + "/save/syslog"), 2);
+  EXPECT_EQ(e2e::FileSize(dir + "/save/logh"), 6000);
+  EXPECT_EQ(e2e::FileSize(dir + "/save/log"), 900000);
   e2e::RemoveTree(dir);
 }
 
