@@ -25,6 +25,8 @@ std::string FreshInstallation() {
   std::string dir = mkdtemp(tmpl);
   std::string cmd = "cp -r '" + SampleDir() + "/.' '" + dir + "/'";
   if (std::system(cmd.c_str()) != 0) return "";
+  // A sample folder that was played in has a save folder: start without it.
+  RemoveTree(dir + "/save");
   ::mkdir((dir + "/.run").c_str(), 0700);
   return dir;
 }
