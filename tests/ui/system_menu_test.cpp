@@ -73,6 +73,7 @@ protected:
 
 TEST_F(MenuTest, OpensAtTheTopEdgeOrOnF11WhenAllowedAndNeverDuringAMovie) {
   NQ_CDShow movie;
+  NQ_CDShow* const process = NQ_GetMovie();  // idle: loaded nothing
   struct Case {
     const char* what;
     bool allowed, edgeAllowed, moviePlays;
@@ -93,12 +94,12 @@ TEST_F(MenuTest, OpensAtTheTopEdgeOrOnF11WhenAllowedAndNeverDuringAMovie) {
     ASSERT_TRUE(menu().Allow(c.allowed));
     ASSERT_TRUE(menu().AllowTopEdge(c.edgeAllowed));
     movie.m_State = kMoviePlaying;
-    NQ_SetMovie(c.moviePlays ? &movie : nullptr);
+    NQ_SetMovie(c.moviePlays ? &movie : process);
     Cursor(400, c.y);
     if (c.f11) Key(dik::kF11, true);
     Step();
     Key(dik::kF11, false);
-    NQ_SetMovie(nullptr);
+    NQ_SetMovie(process);
     EXPECT_EQ(menu().IsOpen() != 0, c.opens);
   }
   // While open, neither switch is accepted.
