@@ -1,0 +1,54 @@
+// One frame of the text renderer with every glyph already cached: 650
+// characters of ten lines queued, handed to sprites and drawn on the
+// recording device.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "app/font_block.h"
+#include "engine/graphics_system.h"
+#include "engine/text_texture.h"
+#include "engine/texture_table.h"
+#include "platform/recording_device.h"
+#include "tests/kit/qvf_writer.h"
+
+static void BM_TextFrame650CachedGlyphs(benchmark::State& state) {
+  plat::RecordingDevice dev;
+  NQ_CreateTextureTable(512);
+  GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
+  g->InitDeviceObjects(&dev);
+  g->RestoreDeviceObjects();
+  std::vector<uint8_t> font = kit::MakeIpaQvf(16);
+  FontBlock block{font.data(), uint32_t(font.size())};
+  TextTexture* t = NQ_CreateTextTexture(g, &block, 650, 16);
+  t->InitDeviceObjects();
+  t->RestoreDeviceObjects();
+  // Ten lines of 65 characters: letters, digits and a few kana.
+  std::vector<std::string> lines;
+  for (int l = 0; l < 10; ++l) {
+    std::string s;
+    for (int c = 0; c < 60; ++c) s += char('A' + (l * 7 + c) % 26);
+    s += "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8";  // five hiragana
+    lines.push_back(s);
+  }
+  auto frame = [&] {
+    for (size_t l = 0; l < lines.size(); ++l) t->DrawText(lines[l].c_str(), 8, 8 + 20.0f * float(l), 0.5f);
+    t->FrameMove();
+    t->Render();
+    g->Render();
+  };
+  frame();  // fills the cache
+  dev.Clear();
+  for (auto _ : state) {
+    frame();
+    state.PauseTiming();
+    if (t->DrawCount() != 0 && dev.draws.empty()) state.SkipWithError("nothing drawn");
+    dev.Clear();
+    state.ResumeTiming();
+  }
+  NQ_DestroyTextTexture(t);
+  NQ_DestroyGraphicsSystem(g);
+  NQ_ReleaseAllTextures();
+}
+BENCHMARK(BM_TextFrame650CachedGlyphs)->Unit(benchmark::kMicrosecond);
