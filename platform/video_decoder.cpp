@@ -130,6 +130,7 @@ struct VideoDecoder::Impl {
 
   void Free() {
     DropPackets();
+    for (AVPacket*& p : vPackets) av_packet_free(&p);
     sws_freeContext(sws);
     sws = nullptr;
     swr_free(&swr);
@@ -323,8 +324,9 @@ struct VideoDecoder::Impl {
     }
   }
 
+  // The held packets' structs are kept for reuse.
   void DropPackets() {
-    for (; vpCount > 0; --vpCount, vpHead = (vpHead + 1) % kMaxPackets) av_packet_free(&vPackets[vpHead]);
+    for (; vpCount > 0; --vpCount, vpHead = (vpHead + 1) % kMaxPackets) av_packet_unref(vPackets[vpHead]);
     vpHead = 0;
   }
 
@@ -333,11 +335,10 @@ struct VideoDecoder::Impl {
   void DecodeVideo() {
     if (vpCount > 0) {
       AVPacket* p = vPackets[vpHead];
-      vPackets[vpHead] = nullptr;
       vpHead = (vpHead + 1) % kMaxPackets;
       --vpCount;
       avcodec_send_packet(vdec, p);  // a packet it refuses is skipped
-      av_packet_free(&p);
+      av_packet_unref(p);
       Receive(vdec, true);
       return;
     }
@@ -358,10 +359,10 @@ struct VideoDecoder::Impl {
       return;
     }
     if (pkt->stream_index == vIndex && vpCount < kMaxPackets) {
-      AVPacket* held = av_packet_alloc();
+      AVPacket*& held = vPackets[(vpHead + vpCount) % kMaxPackets];
+      if (!held) held = av_packet_alloc();
       if (held) {
         av_packet_move_ref(held, pkt);
-        vPackets[(vpHead + vpCount) % kMaxPackets] = held;
         ++vpCount;
       }
     } else if (adec && pkt->stream_index == aIndex) {
@@ -392,6 +393,7 @@ struct VideoDecoder::Impl {
     fifoStart = 0;
     audioAnchored = false;
     lastVideoMs = -1;
+    videoEndMs = audioEndMs = 0;
     DropPackets();
     demuxEof = false;
     videoDone = false;
