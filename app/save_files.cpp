@@ -67,3 +67,39 @@ uint32_t ORB_WriteSaveFile(const char* name, const void* buffer, uint32_t size) 
   if (!name || (!buffer && size)) return 0;
   return plat::WriteFileAtomic(SaveFolderPath(name), buffer, size) ? size : 0;
 }
+
+bool IsSavedPicturePath(const char* path, size_t cap) {
+  if (!path) return false;
+  size_t n = plat::BoundedLen(path, cap);
+  if (n == cap) return false;  // no terminator inside the field
+  auto isSep = [](char c) { return c == '\\' || c == '/'; };
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  // "save" sep ("face" | "badge") sep, then at least one more byte.
+  auto under = [&](const char* folder) {
+    size_t m = std::strlen(folder);
+    if (n < 4 + 1 + m + 2) return false;
+    for (size_t i = 0; i < 4; ++i)
+      if (lower(path[i]) != "save"[i]) return false;
+    if (!isSep(path[4])) return false;
+    for (size_t i = 0; i < m; ++i)
+      if (lower(path[5 + i]) != folder[i]) return false;
+    return isSep(path[5 + m]);
+  };
+  if (!under("face") && !under("badge")) return false;
+  // Walk the components by characters: no "..", ":", empty component or control byte.
+  size_t compStart = 0;
+  for (size_t i = 0; i <= n;) {
+    size_t len = i < n ? plat::SjisCharLen(path, i, n) : 1;
+    if (i == n || (len == 1 && isSep(path[i]))) {
+      size_t compLen = i - compStart;
+      if (compLen == 0) return false;
+      if (compLen == 2 && path[compStart] == '.' && path[compStart + 1] == '.') return false;
+      if (compLen == 1 && path[compStart] == '.') return false;
+      compStart = i + 1;
+    } else if (len == 1 && (path[i] == ':' || uint8_t(path[i]) < 0x20)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}

@@ -3,6 +3,7 @@
 // plat::HostPath against the one installation folder, and every write
 // goes through plat::WriteFileAtomic, so a failed write keeps the old file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,3 +24,8 @@ uint32_t WriteWholeFile(const void* buffer, const char* path, uint32_t size);
 uint32_t ORB_ReadSaveFile(const char* name, void* buffer, uint32_t size);
 uint32_t ORB_CreateSaveFile(const char* name, const void* buffer, uint32_t size);
 uint32_t ORB_WriteSaveFile(const char* name, const void* buffer, uint32_t size);
+
+// A picture path kept in a saved record (char[cap]) may be opened only
+// when it is terminated inside its field, relative, and under
+// "save\\face" or "save\\badge" without "." or ".." components.
+bool IsSavedPicturePath(const char* path, size_t cap);

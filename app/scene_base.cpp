@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/font_block.h"
+#include "app/save_files.h"
 #include "campaign/game_data.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
@@ -377,7 +378,7 @@ uint32_t SceneBase::LoadSpriteSheets() {
         // The player's own badge picture, 64 x 64.
         char path[260];
         plat::SjisCopy(path, sizeof(path), reinterpret_cast<const char*>(unit + gd::kUnitBadgePath), 260);
-        s.pTexture = EntryTexture(path);
+        if (IsSavedPicturePath(path, sizeof path)) s.pTexture = EntryTexture(path);  // saved records are outside input
         s.size = {64, 64, 64.0f, 64.0f};
         continue;
       }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/save_files.h"  // IsSavedPicturePath
 #include "campaign/game_data.h"
 
 namespace plat {
@@ -111,9 +112,6 @@ struct PortraitSize {
   float texHeight;
 };
 plat::Texture* GetShipPortrait(uint32_t ship, PortraitSize* outSize);
-// A picture path kept in GameData may be opened only when it is relative
-// and under "save\\face" or "save\\badge", without "..".
-bool IsSavedPicturePath(const char* path, size_t cap);
 
 // ---- Loaded records ----
 // Puts a terminator at the end of every text field of a GameData that
