@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/input_state.h"
 #include "platform/sjis.h"
@@ -93,30 +94,33 @@ Window::Viewport Window::DrawableViewport() const {
   return v;
 }
 
+bool Window::WindowScale(double& scale, double& ox, double& oy) const {
+  if (!m_window) return false;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(m_window, &ww, &wh);
+  if (ww <= 0 || wh <= 0) return false;
+  scale = std::min(double(ww) / kLogicalWidth, double(wh) / kLogicalHeight);
+  ox = (ww - kLogicalWidth * scale) / 2;
+  oy = (wh - kLogicalHeight * scale) / 2;
+  return true;
+}
+
 void Window::LogicalFromWindow(int wx, int wy, int& lx, int& ly) const {
   lx = wx;
   ly = wy;
-  if (!m_window) return;
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(m_window, &ww, &wh);
-  if (ww <= 0 || wh <= 0) return;
-  double scale = std::min(double(ww) / kLogicalWidth, double(wh) / kLogicalHeight);
-  double ox = (ww - kLogicalWidth * scale) / 2, oy = (wh - kLogicalHeight * scale) / 2;
-  lx = int((wx - ox) / scale);
-  ly = int((wy - oy) / scale);
+  double scale, ox, oy;
+  if (!WindowScale(scale, ox, oy)) return;
+  // Floor, so that the letterbox above the picture reads as negative.
+  lx = int(std::floor((wx - ox) / scale));
+  ly = int(std::floor((wy - oy) / scale));
 }
 
 void Window::WarpCursor(int lx, int ly) {
   InputState& in = Input();
   in.cursorX = lx;
   in.cursorY = ly;
-  if (!m_window) return;
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(m_window, &ww, &wh);
-  if (ww <= 0 || wh <= 0) return;
-  double scale = std::min(double(ww) / kLogicalWidth, double(wh) / kLogicalHeight);
-  double ox = (ww - kLogicalWidth * scale) / 2, oy = (wh - kLogicalHeight * scale) / 2;
-  SDL_WarpMouseInWindow(m_window, int(ox + lx * scale), int(oy + ly * scale));
+  double scale, ox, oy;
+  if (WindowScale(scale, ox, oy)) SDL_WarpMouseInWindow(m_window, int(ox + lx * scale), int(oy + ly * scale));
 }
 
 void Window::ShowSystemCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }

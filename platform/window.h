@@ -81,6 +81,8 @@ public:
 
 private:
   bool Translate(const void* sdlEvent, Message& out);
+  // Scale and offset of the letterboxed picture in window coordinates.
+  bool WindowScale(double& scale, double& ox, double& oy) const;
   SDL_Window* m_window = nullptr;
   bool m_fullscreen = false;
   uint32_t m_userEvent = 0;
