@@ -77,11 +77,16 @@ public:
     if (m_listLeft > 0) {
       --m_listLeft;
       m_number = m_listFloats ? ReadFloat() : double(Get32(m_b + (m_at += 4) - 4));
+      m_lastFloat = m_listFloats;
       return Tok::Number;
     }
     return m_binary ? NextBinary() : NextText();
   }
   double Number() const { return m_number; }
+  // Binary files tell integers from floats; the importer reads each where
+  // it expects one kind, so a wrong kind would shift everything after it.
+  bool Typed() const { return m_binary; }
+  bool LastWasFloat() const { return m_lastFloat; }
   const std::string& Text() const { return m_text; }
   // Bytes left: a bound on how many numbers can still follow.
   size_t Left() const { return m_n - m_at; }
@@ -163,6 +168,7 @@ private:
         case 3:
           if (!Need(4)) return Tok::Bad;
           m_number = Get32(m_b + m_at);
+          m_lastFloat = false;
           m_at += 4;
           return Tok::Number;
         case 5:
@@ -204,20 +210,33 @@ private:
   uint32_t m_listLeft = 0;
   bool m_listFloats = false;
   double m_number = 0;
+  bool m_lastFloat = false;
   std::string m_text;
 };
 
 // ---- the walk --------------------------------------------------------
 
-enum class Kind { Other, Mesh, Normals, TexCoords, Colours, Skin, MaterialList };
+enum class Kind {
+  Other, Mesh, Normals, TexCoords, Colours, Skin, SkinHeader, MaterialList, Material, Matrix, Ticks, AnimKey
+};
 
 Kind KindOf(const std::string& type) {
-  if (type == "Mesh") return Kind::Mesh;
-  if (type == "MeshNormals") return Kind::Normals;
-  if (type == "MeshTextureCoords") return Kind::TexCoords;
-  if (type == "MeshVertexColors") return Kind::Colours;
-  if (type == "SkinWeights") return Kind::Skin;
-  if (type == "MeshMaterialList") return Kind::MaterialList;
+  static const struct {
+    const char* name;
+    Kind kind;
+  } kKinds[] = {{"Mesh", Kind::Mesh},
+                {"MeshNormals", Kind::Normals},
+                {"MeshTextureCoords", Kind::TexCoords},
+                {"MeshVertexColors", Kind::Colours},
+                {"SkinWeights", Kind::Skin},
+                {"XSkinMeshHeader", Kind::SkinHeader},
+                {"MeshMaterialList", Kind::MaterialList},
+                {"Material", Kind::Material},
+                {"FrameTransformMatrix", Kind::Matrix},
+                {"AnimTicksPerSecond", Kind::Ticks},
+                {"AnimationKey", Kind::AnimKey}};
+  for (const auto& k : kKinds)
+    if (type == k.name) return k.kind;
   return Kind::Other;
 }
 
@@ -226,118 +245,184 @@ struct MeshInfo {
   bool known = false;
 };
 
-// Reads the numbers of one object in order and checks the indices among
-// them. Stages: a list of (count, what) steps driven by the numbers.
+// The numbers of one known object, in the order the importer reads them:
+// each is an integer (count or index) or a float, and the object is
+// complete when the last one it reads has come. Counts are bounded by
+// the bytes left and indices by what they index.
 class Numbers {
 public:
-  Numbers(Kind kind, MeshInfo* mesh, Lexer& lex) : m_kind(kind), m_mesh(mesh), m_lex(lex) {}
-
-  bool Feed(double v) {
-    if (m_bad) return false;
-    switch (m_kind) {
-      case Kind::Mesh:
-      case Kind::Normals: return FeedIndexed(v);
-      case Kind::TexCoords:
-        if (m_stage == 0) {
-          m_stage = 1;
-          return Count(v, 2, &m_count);
-        }
-        return true;
-      case Kind::Colours:
-        if (m_stage == 0) {
-          m_stage = 1;
-          return Count(v, 5, &m_count);
-        }
-        if (m_entryPos++ % 5 == 0) return Index(v, m_mesh ? m_mesh->vertices : 0);
-        return true;
-      case Kind::Skin:
-        if (m_stage == 0) {
-          m_stage = 1;
-          if (!Count(v, 2, &m_count)) return false;
-          m_left = m_count;
-          return true;
-        }
-        if (m_stage == 1 && m_left > 0) {
-          --m_left;
-          return Index(v, m_mesh ? m_mesh->vertices : 0);
-        }
-        return true;
-      case Kind::MaterialList:
-        // Material count, then the count of per-face material indices.
-        if (m_stage < 2) {
-          uint64_t c = 0;
-          if (!Count(v, 1, &c)) return false;
-          if (m_stage++ == 1) m_count = c;
-        }
-        return true;
-      default: return true;
+  Numbers(Kind kind, MeshInfo* mesh, Lexer& lex) : m_kind(kind), m_mesh(mesh), m_lex(lex) {
+    switch (kind) {
+      case Kind::Material: m_left = 11, m_stage = kFloats; break;
+      case Kind::Matrix: m_left = 16, m_stage = kFloats; break;
+      case Kind::SkinHeader: m_left = 3, m_stage = kInts; break;
+      case Kind::Ticks: m_left = 1, m_stage = kInts; break;
+      default: break;
     }
   }
-  uint64_t FaceMaterialCount() const { return m_count; }
+
+  bool Feed(double v, bool isFloat) {
+    if (m_kind == Kind::Other) return true;
+    bool typed = m_lex.Typed();
+    switch (m_stage) {
+      case kDone: return false;  // more than the importer reads
+      case kFloats:
+        if (typed && !isFloat) return false;
+        if (--m_left == 0) Advance();
+        return true;
+      case kInts:
+        if (typed && isFloat) return false;
+        if (--m_left == 0) Advance();
+        return true;
+      default:
+        if (typed && isFloat) return false;
+        return Int(v);
+    }
+  }
+  bool Complete() const { return m_kind == Kind::Other || m_stage == kDone; }
+  uint64_t FaceMaterialCount() const { return m_count2; }
 
 private:
-  // Mesh and MeshNormals: count, 3 x count floats, face count, faces of
-  // (n, n indices below count).
-  bool FeedIndexed(double v) {
-    switch (m_stage) {
-      case 0:
-        if (!Count(v, 3, &m_count)) return false;
-        m_left = m_count * 3;
-        m_stage = 1;
-        if (m_kind == Kind::Mesh && m_mesh) m_mesh->vertices = m_count, m_mesh->known = true;
-        return true;
-      case 1:
-        if (m_left > 0) {
-          --m_left;
-          return true;
-        }
-        m_stage = 2;
-        [[fallthrough]];
-      case 2: {
-        uint64_t faces = 0;
-        if (!Count(v, 4, &faces)) return false;
-        if (m_kind == Kind::Mesh && m_mesh) m_mesh->faces = faces;
-        if (m_kind == Kind::Normals && m_mesh && m_mesh->known && faces != m_mesh->faces) return Bad();
-        m_facesLeft = faces;
-        m_stage = 3;
-        return true;
-      }
-      case 3:
-        if (m_facesLeft == 0) return true;  // trailing numbers: the importer's business
-        if (m_left == 0) {
-          if (!Count(v, 1, &m_left)) return false;
-          if (m_left == 0) --m_facesLeft;
-          return true;
-        }
-        --m_left;
-        if (m_left == 0) --m_facesLeft;
-        return Index(v, m_count);
-      default: return true;
-    }
-  }
+  enum Stage { kStart, kFloats, kInts, kFaceCount, kFaceSize, kFaceIndex, kIndexThenFloats, kSkinIndex,
+               kSecond, kListIndex, kKeyTime, kKeySize, kDone };
 
   bool Count(double v, uint64_t numbersEach, uint64_t* out) {
-    if (!(v >= 0) || v > 4294967295.0 || v != double(uint64_t(v))) return Bad();
+    if (!(v >= 0) || v > 4294967295.0 || v != double(uint64_t(v))) return false;
     uint64_t c = uint64_t(v);
-    if (c > m_lex.Left() / m_lex.MinBytesPerNumber() / numbersEach + 1) return Bad();
+    if (c > m_lex.Left() / m_lex.MinBytesPerNumber() / numbersEach + 1) return false;
     *out = c;
     return true;
   }
-  bool Index(double v, uint64_t limit) {
-    if (!(v >= 0) || v >= double(limit)) return Bad();
-    return true;
+  static bool Index(double v, uint64_t limit) { return v >= 0 && v < double(limit); }
+  uint64_t MeshVertices() const { return m_mesh ? m_mesh->vertices : 0; }
+
+  // Where to go when a run of floats or integers has been read.
+  void Advance() {
+    switch (m_kind) {
+      case Kind::Mesh:
+      case Kind::Normals: m_stage = kFaceCount; break;
+      case Kind::Colours:
+        if (--m_entries == 0) m_stage = kDone;
+        else m_stage = kIndexThenFloats;
+        break;
+      case Kind::Skin:
+        if (m_phase++ == 0) m_left = 16;  // the weights, then the offset matrix
+        else m_stage = kDone;
+        break;
+      case Kind::AnimKey:
+        if (--m_entries == 0) m_stage = kDone;
+        else m_stage = kKeyTime;
+        break;
+      default: m_stage = kDone; break;
+    }
   }
-  bool Bad() {
-    m_bad = true;
-    return false;
+
+  // One integer where the object's layout wants a count or an index.
+  bool Int(double v) {
+    uint64_t c = 0;
+    switch (m_kind) {
+      case Kind::Mesh:
+      case Kind::Normals:
+        if (m_stage == kStart) {
+          if (!Count(v, 3, &m_count)) return false;
+          if (m_kind == Kind::Mesh && m_mesh) m_mesh->vertices = m_count, m_mesh->known = true;
+          m_left = m_count * 3;
+          m_stage = m_left ? kFloats : kFaceCount;
+          return true;
+        }
+        if (m_stage == kFaceCount) {
+          if (!Count(v, 4, &c)) return false;
+          if (m_kind == Kind::Mesh && m_mesh) m_mesh->faces = c;
+          if (m_kind == Kind::Normals && m_mesh && m_mesh->known && c != m_mesh->faces) return false;
+          m_faces = c;
+          m_stage = c ? kFaceSize : kDone;
+          return true;
+        }
+        if (m_stage == kFaceSize) {
+          if (!Count(v, 1, &m_left)) return false;
+          if (m_left == 0) return FaceDone();
+          m_stage = kFaceIndex;
+          return true;
+        }
+        if (!Index(v, m_count)) return false;  // kFaceIndex
+        if (--m_left == 0) return FaceDone();
+        return true;
+      case Kind::TexCoords:
+        if (!Count(v, 2, &m_count)) return false;
+        m_left = m_count * 2;
+        m_stage = m_left ? kFloats : kDone;
+        return true;
+      case Kind::Colours:
+        if (m_stage == kStart) {
+          if (!Count(v, 5, &m_entries)) return false;
+          m_stage = m_entries ? kIndexThenFloats : kDone;
+          return true;
+        }
+        if (!Index(v, MeshVertices())) return false;  // kIndexThenFloats
+        m_left = 4;
+        m_stage = kFloats;
+        return true;
+      case Kind::Skin:
+        if (m_stage == kStart) {
+          if (!Count(v, 2, &m_count)) return false;
+          m_left = m_count;
+          m_stage = m_left ? kSkinIndex : kFloats;
+          if (!m_left) m_left = 16, m_phase = 1;
+          return true;
+        }
+        if (!Index(v, MeshVertices())) return false;  // kSkinIndex
+        if (--m_left == 0) {
+          m_left = m_count;
+          m_stage = kFloats;
+          if (!m_left) m_left = 16, m_phase = 1;
+        }
+        return true;
+      case Kind::MaterialList:
+        if (m_stage == kStart) {
+          if (!Count(v, 1, &c)) return false;
+          m_stage = kSecond;
+          return true;
+        }
+        if (m_stage == kSecond) {
+          if (!Count(v, 1, &m_count2)) return false;
+          m_left = m_count2;
+          m_stage = m_left ? kListIndex : kDone;
+          return true;
+        }
+        if (--m_left == 0) m_stage = kDone;  // kListIndex: unchecked values, the importer compares them only
+        return true;
+      case Kind::AnimKey:
+        if (m_stage == kStart) {
+          m_stage = kSecond;  // key type
+          return true;
+        }
+        if (m_stage == kSecond) {
+          if (!Count(v, 3, &m_entries)) return false;
+          m_stage = m_entries ? kKeyTime : kDone;
+          return true;
+        }
+        if (m_stage == kKeyTime) {
+          m_stage = kKeySize;
+          return true;
+        }
+        if (!Count(v, 1, &m_left) || m_left == 0 || m_left > 16) return false;  // kKeySize
+        m_stage = kFloats;
+        return true;
+      default: return false;
+    }
+  }
+
+  bool FaceDone() {
+    m_stage = --m_faces ? kFaceSize : kDone;
+    return true;
   }
 
   Kind m_kind;
   MeshInfo* m_mesh;
   Lexer& m_lex;
-  int m_stage = 0;
-  uint64_t m_count = 0, m_left = 0, m_facesLeft = 0, m_entryPos = 0;
-  bool m_bad = false;
+  Stage m_stage = kStart;
+  uint64_t m_count = 0, m_count2 = 0, m_left = 0, m_faces = 0, m_entries = 0;
+  int m_phase = 0;
 };
 
 class Walker {
@@ -350,7 +435,7 @@ public:
       if (t == Tok::End) return true;
       if (t == Tok::Name) {
         if (!Object(m_lex.Text(), nullptr, 0)) return false;
-      } else if (t != Tok::CBrace && t != Tok::Number && t != Tok::String) {
+      } else if (t != Tok::CBrace) {
         return false;
       }
     }
@@ -376,18 +461,22 @@ private:
       t = m_lex.Next();
       switch (t) {
         case Tok::Number:
-          if (!nums.Feed(m_lex.Number())) return false;
+          if (!nums.Feed(m_lex.Number(), m_lex.LastWasFloat())) return false;
           break;
         case Tok::String: break;
         case Tok::Name:
+          // The importer reads an object's numbers before its children.
+          if (!nums.Complete()) return false;
           if (m_lex.Text() == "Material") ++materials;
           if (!Object(m_lex.Text(), mesh, depth + 1)) return false;
           break;
         case Tok::OBrace:  // a reference: { name }
+          if (!nums.Complete()) return false;
           ++materials;
           if (!Skip()) return false;
           break;
         case Tok::CBrace:
+          if (!nums.Complete()) return false;
           // The importer looks up a material for faces that name one.
           if (kind == Kind::MaterialList && nums.FaceMaterialCount() > 0 && materials == 0) return false;
           return true;

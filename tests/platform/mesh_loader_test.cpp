@@ -184,6 +184,18 @@ TEST(MeshLoader, DamagedFilesFailCleanly) {
   ASSERT_NE(at, std::string::npos);
   b[at - 1] = 0x7F;
   cases.push_back(b);
+  // A face that claims more corners than its list holds: the importer
+  // would read on into the next tokens as numbers.
+  std::string faces(bin.begin(), bin.end());
+  const std::string face345("\x03\0\0\0\x03\0\0\0\x04\0\0\0\x05\0\0\0", 16);
+  size_t f = faces.find(face345);
+  ASSERT_NE(f, std::string::npos);
+  faces[f] = char(200);
+  {
+    std::vector<uint8_t> plain;
+    EXPECT_FALSE(plat::PrepareXFile(reinterpret_cast<const uint8_t*>(faces.data()), faces.size(), plain, nullptr));
+  }
+  cases.push_back(faces);
   // Compressed: a broken block signature, and damaged deflate data.
   std::vector<uint8_t> z = kit::XCompressed({TwoMaterialFrame()}, true);
   std::string zs(z.begin(), z.end());
