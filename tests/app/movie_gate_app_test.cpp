@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/recording_device.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -50,12 +51,8 @@ public:
 class MovieGateApp : public ::testing::TestWithParam<int> {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/movie-gate-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::string cmd = "cp -r '" + std::string(std::getenv("VARROW_SAMPLE_DIR")) + "/.' '" + dir + "/' && rm -rf '" +
-                      dir + "/save'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    plat::SetBaseFolder(dir);
+    ASSERT_TRUE(tmp.CopyFrom(std::getenv("VARROW_SAMPLE_DIR")));
+    kit::RemoveTree(tmp / "save");
     plat::SetClockSource(&clock);
     plat::SetMessageBoxesToStderr(true);
     D3DApp::SetDeviceFactory(MakeDevice);
@@ -63,11 +60,8 @@ protected:
   void TearDown() override {
     D3DApp::SetDeviceFactory(nullptr);
     plat::SetClockSource(nullptr);
-    plat::SetBaseFolder("");
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
   }
-  std::string dir;
+  kit::TempDir tmp{kit::TempDir::AsBase};
   plat::VirtualClock clock;
 };
 

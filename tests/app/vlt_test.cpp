@@ -8,29 +8,21 @@
 
 #include "app/vlt.h"
 #include "platform/files.h"
+#include "tests/kit/temp_dir.h"
 #include "tests/kit/vlt_writer.h"
 
 namespace {
 
 class VltTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vlt-test-XXXXXX";
-    dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(dir);
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    plat::SetBaseFolder("");
-  }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
     ASSERT_TRUE(f);
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
-  std::string dir;
+  kit::TempDir tmp{kit::TempDir::AsBase};
+  const std::string& dir = tmp.Path();
 };
 
 std::vector<uint8_t> Bytes(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }

@@ -1,5 +1,7 @@
 #include "tests/e2e/e2e_util.h"
 
+#include "tests/kit/temp_dir.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,10 +58,6 @@ long FileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
-void RemoveTree(const std::string& dir) {
-  if (dir.size() < 6) return;
-  std::string cmd = "rm -rf '" + dir + "'";
-  (void)std::system(cmd.c_str());
-}
+void RemoveTree(const std::string& dir) { kit::RemoveTree(dir); }
 
 }  // namespace e2e

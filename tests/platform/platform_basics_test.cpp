@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/sjis.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -57,17 +58,8 @@ TEST(Sjis, ConversionsRoundTripAndFoldOnlyAscii) {
 
 class FilesTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/files-test-XXXXXX";
-    dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(dir);
-  }
-  void TearDown() override {
-    plat::SetBaseFolder("");
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-  }
-  std::string dir;
+  kit::TempDir tmp{kit::TempDir::AsBase};
+  const std::string& dir = tmp.Path();
 };
 
 TEST_F(FilesTest, GamePathsMapWithoutRegardToCase) {
