@@ -49,27 +49,28 @@ TEST_F(UnitTablesTest, ClassRowsFromUnitCsv) {
 
   const UnitClass& c0 = block->classes.rows[0];
   EXPECT_STREQ(c0.name, plat::SJ("戦艦0"));
+  // Unary + copies a packed field: the assertions bind references, which must be aligned.
   EXPECT_EQ(c0.stats.classIndex, 0);
-  EXPECT_EQ(c0.stats.strength.max, 3);
-  EXPECT_EQ(c0.stats.strength.cur, 0);
-  EXPECT_EQ(c0.stats.attackMaterial.max, 4);
-  EXPECT_EQ(c0.stats.arms.max, 5);
-  EXPECT_EQ(c0.stats.size, 6.0f);
-  EXPECT_EQ(c0.stats.firepower, 7);
-  EXPECT_EQ(c0.stats.antiArmsFire, 8);
-  EXPECT_EQ(c0.stats.cargo[0].max, 9);
-  EXPECT_EQ(c0.stats.cargo[2].max, 11);
-  EXPECT_EQ(c0.stats.production[0], 12);
-  EXPECT_EQ(c0.stats.production[2], 14);
+  EXPECT_EQ(+c0.stats.strength.max, 3);
+  EXPECT_EQ(+c0.stats.strength.cur, 0);
+  EXPECT_EQ(+c0.stats.attackMaterial.max, 4);
+  EXPECT_EQ(+c0.stats.arms.max, 5);
+  EXPECT_EQ(+c0.stats.size, 6.0f);
+  EXPECT_EQ(+c0.stats.firepower, 7);
+  EXPECT_EQ(+c0.stats.antiArmsFire, 8);
+  EXPECT_EQ(+c0.stats.cargo[0].max, 9);
+  EXPECT_EQ(+c0.stats.cargo[2].max, 11);
+  EXPECT_EQ(+c0.stats.production[0], 12);
+  EXPECT_EQ(+c0.stats.production[2], 14);
   EXPECT_EQ(std::string(block->classes.rows[1].name), std::string(24, 'N'));
-  EXPECT_EQ(block->classes.rows[2].stats.strength.max, uint16_t(70000));
+  EXPECT_EQ(+block->classes.rows[2].stats.strength.max, uint16_t(70000));
   EXPECT_EQ(block->classes.rows[2].stats.classIndex, 2);
   for (uint32_t i = 3; i < kClassCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(block->classes.rows[i].name, plat::SJ("取得失敗"));
     EXPECT_EQ(block->classes.rows[i].stats.classIndex, i);
-    EXPECT_EQ(block->classes.rows[i].stats.strength.max, 0);
-    EXPECT_EQ(block->classes.rows[i].stats.size, 0.0f);
+    EXPECT_EQ(+block->classes.rows[i].stats.strength.max, 0);
+    EXPECT_EQ(+block->classes.rows[i].stats.size, 0.0f);
   }
 }
 
@@ -114,7 +115,7 @@ TEST(UnitTablesSample, SampleInstallationFillsEveryRow) {
   for (uint32_t i = 0; i < kClassCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STRNE(block->classes.rows[i].name, plat::SJ("取得失敗"));
-    EXPECT_GT(block->classes.rows[i].stats.strength.max, 0);
+    EXPECT_GT(+block->classes.rows[i].stats.strength.max, 0);
   }
   for (uint32_t i = 0; i < kOwnShipCount; ++i) {
     EXPECT_LT(block->ships.rows[i].classRow, 8);
