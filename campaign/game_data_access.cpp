@@ -131,6 +131,36 @@ uint32_t FacilityRecordToIndex(const FacilityRecord* record) {
   return kFacilityCount;
 }
 
+// ---- Battle request references ----
+
+UnitRecord* GetBattleRequestUnit(uint32_t slot, uint32_t side) {
+  GameData* d = CampaignData();
+  if (!d || slot >= 6) return nullptr;
+  uint32_t ref = side == kSidePlayer ? d->battle.playerUnits[slot] : d->battle.enemyUnits[slot];
+  return ref == 0 ? nullptr : GetUnitRecord(ref - 1, side);
+}
+
+FacilityRecord* GetBattleRequestFacility() {
+  GameData* d = CampaignData();
+  if (!d || d->battle.facility == 0) return nullptr;
+  return GetFacilityRecord(d->battle.facility - 1);
+}
+
+void SetBattleRequestUnit(uint32_t slot, uint32_t side, const UnitRecord* unit) {
+  GameData* d = CampaignData();
+  if (!d || slot >= 6 || (side != kSidePlayer && side != kSideEnemy)) return;
+  uint32_t index = UnitRecordToIndex(unit, side);
+  uint32_t ref = index == kNone ? 0 : index + 1;
+  (side == kSidePlayer ? d->battle.playerUnits : d->battle.enemyUnits)[slot] = ref;
+}
+
+void SetBattleRequestFacility(const FacilityRecord* facility) {
+  GameData* d = CampaignData();
+  if (!d) return;
+  uint32_t index = FacilityRecordToIndex(facility);
+  d->battle.facility = index >= kFacilityCount ? 0 : index + 1;
+}
+
 // ---- Characters, ships and units ----
 
 uint32_t FindShipIndexOfChara(uint32_t chara, uint32_t side) {

@@ -31,6 +31,14 @@ uint32_t ShipDataToIndex(const ShipData* record, uint32_t side);
 uint32_t UnitRecordToIndex(const UnitRecord* record, uint32_t side);
 uint32_t FacilityRecordToIndex(const FacilityRecord* record);  // 10 for none
 
+// ---- The battle request's references: index + 1 of the record, 0 none ----
+// Slot 0..5 of the side's units in the battle hex; null for an empty slot
+// or a stored value that names no record.
+UnitRecord* GetBattleRequestUnit(uint32_t slot, uint32_t side);
+FacilityRecord* GetBattleRequestFacility();
+void SetBattleRequestUnit(uint32_t slot, uint32_t side, const UnitRecord* unit);
+void SetBattleRequestFacility(const FacilityRecord* facility);
+
 // ---- Characters, ships and units ----
 uint32_t FindShipIndexOfChara(uint32_t chara, uint32_t side);
 ShipData* GetShipOfChara(uint32_t chara, uint32_t side);

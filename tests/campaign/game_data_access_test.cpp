@@ -75,6 +75,31 @@ TEST_F(AccessTest, RecordsByIndex) {
   EXPECT_EQ(FacilityRecordToIndex(nullptr), 10u);
 }
 
+TEST_F(AccessTest, BattleRequestHoldsIndices) {
+  SetBattleRequestUnit(0, 1, &d->ownUnits[5]);
+  SetBattleRequestUnit(2, 0, &d->enemyUnits[23]);
+  SetBattleRequestUnit(3, 0, &d->ownUnits[1]);  // not an enemy unit: none
+  SetBattleRequestFacility(&d->facilities[0]);
+  EXPECT_EQ(d->battle.playerUnits[0], 6u);
+  EXPECT_EQ(d->battle.enemyUnits[2], 24u);
+  EXPECT_EQ(d->battle.enemyUnits[3], 0u);
+  EXPECT_EQ(d->battle.facility, 1u);
+  EXPECT_EQ(GetBattleRequestUnit(0, 1), &d->ownUnits[5]);
+  EXPECT_EQ(GetBattleRequestUnit(2, 0), &d->enemyUnits[23]);
+  EXPECT_EQ(GetBattleRequestUnit(1, 1), nullptr);
+  EXPECT_EQ(GetBattleRequestFacility(), &d->facilities[0]);
+  // Stored values from a file that name no record resolve to none.
+  d->battle.playerUnits[4] = 7;
+  d->battle.enemyUnits[5] = 0xFFFFFFFF;
+  d->battle.facility = 11;
+  EXPECT_EQ(GetBattleRequestUnit(4, 1), nullptr);
+  EXPECT_EQ(GetBattleRequestUnit(5, 0), nullptr);
+  EXPECT_EQ(GetBattleRequestUnit(6, 1), nullptr);
+  EXPECT_EQ(GetBattleRequestFacility(), nullptr);
+  SetBattleRequestFacility(nullptr);
+  EXPECT_EQ(d->battle.facility, 0u);
+}
+
 TEST_F(AccessTest, CharacterCodes) {
   struct {
     uint32_t index;
