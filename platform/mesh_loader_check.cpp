@@ -106,13 +106,16 @@ private:
     return f;
   }
 
+  // The importer's white space: a control byte other than these is part of a token.
+  static bool Space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
   void SkipLine() {
     while (m_at < m_n && m_b[m_at] != '\n') ++m_at;
   }
 
   Tok NextText() {
     for (;;) {
-      while (m_at < m_n && (m_b[m_at] <= ' ' || m_b[m_at] == ';' || m_b[m_at] == ',')) ++m_at;
+      while (m_at < m_n && (Space(m_b[m_at]) || m_b[m_at] == ';' || m_b[m_at] == ',')) ++m_at;
       if (m_at >= m_n) return Tok::End;
       uint8_t c = m_b[m_at];
       if (c == '#' || (c == '/' && m_at + 1 < m_n && m_b[m_at + 1] == '/')) {
@@ -121,22 +124,19 @@ private:
       }
       if (c == '{') return ++m_at, Tok::OBrace;
       if (c == '}') return ++m_at, Tok::CBrace;
-      if (c == '<') {  // a GUID
-        while (m_at < m_n && m_b[m_at] != '>') ++m_at;
-        if (m_at >= m_n) return Tok::Bad;
-        ++m_at;
-        continue;
-      }
       if (c == '"') {
         size_t s = ++m_at;
         while (m_at < m_n && m_b[m_at] != '"') ++m_at;
         if (m_at >= m_n) return Tok::Bad;
         m_text.assign(reinterpret_cast<const char*>(m_b + s), m_at - s);
         ++m_at;
+        // Where the importer skips an object it splits strings into tokens;
+        // a brace inside one would end the object elsewhere for it.
+        if (m_text.find_first_of("{}") != std::string::npos) return Tok::Bad;
         return Tok::String;
       }
       size_t s = m_at;
-      while (m_at < m_n && m_b[m_at] > ' ' && !std::strchr(";,{}\"<", m_b[m_at])) ++m_at;
+      while (m_at < m_n && !Space(m_b[m_at]) && !std::strchr(";,{}", m_b[m_at])) ++m_at;
       m_text.assign(reinterpret_cast<const char*>(m_b + s), m_at - s);
       if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
         m_number = std::strtod(m_text.c_str(), nullptr);

@@ -168,8 +168,11 @@ TEST(MeshLoader, DamagedFilesFailCleanly) {
   cases.push_back(tri + " MeshVertexColors { 1; 3; 1;0;0;1;; } }\n");
   cases.push_back("xof 0303txt 0032\nMesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 4000000000; 3; 0,1,2;; }\n");
   cases.push_back(tri + " MeshMaterialList { 2; 1; 0;; } }\n");  // faces name materials that are not there
+  // A control byte does not split a name for the importer: no Material here.
+  cases.push_back(tri + " MeshMaterialList { 1; 1; 0;; Material\x01M { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; "
+                        "0.0;0.0;0.0;; } } }\n");
   // These never reach the importer.
-  for (size_t i = cases.size() - 8; i < cases.size(); ++i) {
+  for (size_t i = cases.size() - 9; i < cases.size(); ++i) {
     std::vector<uint8_t> plain;
     EXPECT_FALSE(plat::PrepareXFile(reinterpret_cast<const uint8_t*>(cases[i].data()), cases[i].size(), plain,
                                     nullptr))
