@@ -1,4 +1,6 @@
 // The class table and ship list read from kit-written CSV archives.
+// Fields of packed records are compared as values (+x): a reference to one
+// may be misaligned.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,7 +52,7 @@ TEST_F(UnitTablesTest, ClassRowsFromUnitCsv) {
   const UnitClass& c0 = block->classes.rows[0];
   EXPECT_STREQ(c0.name, plat::SJ("戦艦0"));
   // Unary + copies a packed field: the assertions bind references, which must be aligned.
-  EXPECT_EQ(c0.stats.classIndex, 0);
+  EXPECT_EQ(+c0.stats.classIndex, 0);
   EXPECT_EQ(+c0.stats.strength.max, 3);
   EXPECT_EQ(+c0.stats.strength.cur, 0);
   EXPECT_EQ(+c0.stats.attackMaterial.max, 4);
@@ -64,11 +66,11 @@ TEST_F(UnitTablesTest, ClassRowsFromUnitCsv) {
   EXPECT_EQ(+c0.stats.production[2], 14);
   EXPECT_EQ(std::string(block->classes.rows[1].name), std::string(24, 'N'));
   EXPECT_EQ(+block->classes.rows[2].stats.strength.max, uint16_t(70000));
-  EXPECT_EQ(block->classes.rows[2].stats.classIndex, 2);
+  EXPECT_EQ(+block->classes.rows[2].stats.classIndex, 2);
   for (uint32_t i = 3; i < kClassCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(block->classes.rows[i].name, plat::SJ("取得失敗"));
-    EXPECT_EQ(block->classes.rows[i].stats.classIndex, i);
+    EXPECT_EQ(+block->classes.rows[i].stats.classIndex, i);
     EXPECT_EQ(+block->classes.rows[i].stats.strength.max, 0);
     EXPECT_EQ(+block->classes.rows[i].stats.size, 0.0f);
   }
@@ -87,22 +89,22 @@ TEST_F(UnitTablesTest, ShipListSkipsItsSeparatorRows) {
   for (uint32_t row = 4; row <= 63; ++row) {
     if (row == 20 || row == 27 || row == 41 || row == 53 || row == 58) continue;
     SCOPED_TRACE(row);
-    EXPECT_EQ(block->ships.rows[ship].classRow, row % 8);
+    EXPECT_EQ(+block->ships.rows[ship].classRow, row % 8);
     EXPECT_STREQ(block->ships.rows[ship].name, plat::Utf8ToCp932("艦" + std::to_string(row)).c_str());
     ++ship;
   }
   EXPECT_EQ(ship, kOwnShipCount);
   for (uint32_t u = 0; u < 6; ++u) EXPECT_STREQ(block->unitNames[u], plat::Utf8ToCp932("部隊" + std::to_string(u)).c_str());
   // unit.csv is missing: the class table stays zero.
-  EXPECT_EQ(block->classes.rows[5].name[0], 0);
-  EXPECT_EQ(block->classes.rows[5].stats.classIndex, 0);
+  EXPECT_EQ(+block->classes.rows[5].name[0], 0);
+  EXPECT_EQ(+block->classes.rows[5].stats.classIndex, 0);
 }
 
 TEST_F(UnitTablesTest, MissingArchiveLeavesTheBlockZero) {
   std::memset(block.get(), 0xEE, sizeof *block);
   LoadUnitTablesInto(*block);
   const uint8_t* b = reinterpret_cast<const uint8_t*>(block.get());
-  for (size_t i = 0; i < sizeof *block; ++i) ASSERT_EQ(b[i], 0) << i;
+  for (size_t i = 0; i < sizeof *block; ++i) ASSERT_EQ(+b[i], 0) << i;
 }
 
 TEST(UnitTablesSample, SampleInstallationFillsEveryRow) {
@@ -118,7 +120,7 @@ TEST(UnitTablesSample, SampleInstallationFillsEveryRow) {
     EXPECT_GT(+block->classes.rows[i].stats.strength.max, 0);
   }
   for (uint32_t i = 0; i < kOwnShipCount; ++i) {
-    EXPECT_LT(block->ships.rows[i].classRow, 8);
+    EXPECT_LT(+block->ships.rows[i].classRow, 8);
     EXPECT_GT(std::strlen(block->ships.rows[i].name), 0u);
     EXPECT_STRNE(block->ships.rows[i].name, plat::SJ("取得失敗"));
   }

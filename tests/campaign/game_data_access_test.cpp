@@ -1,4 +1,6 @@
 // The campaign access functions on a bound GameData.
+// Fields of packed records are compared as values (+x): a reference to one
+// may be misaligned.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +51,7 @@ TEST_F(AccessTest, RecordsByIndex) {
   EXPECT_EQ(GetCharaWork(39, 1), &d->chara[39]);
   EXPECT_EQ(GetCharaWork(40, 1), nullptr);
   EXPECT_EQ(GetCharaWork(45, 1), nullptr);
-  EXPECT_EQ(GetCharaName(45), d->chara[45].name);
+  EXPECT_EQ(GetCharaName(45), +d->chara[45].name);
   EXPECT_EQ(GetCharaName(62), nullptr);
   EXPECT_EQ(GetCharaWork(3, 0), &d->chara[61]);
   EXPECT_EQ(GetCharaWork(200, 0), &d->chara[61]);
@@ -80,10 +82,10 @@ TEST_F(AccessTest, BattleRequestHoldsIndices) {
   SetBattleRequestUnit(2, 0, &d->enemyUnits[23]);
   SetBattleRequestUnit(3, 0, &d->ownUnits[1]);  // not an enemy unit: none
   SetBattleRequestFacility(&d->facilities[0]);
-  EXPECT_EQ(d->battle.playerUnits[0], 6u);
-  EXPECT_EQ(d->battle.enemyUnits[2], 24u);
-  EXPECT_EQ(d->battle.enemyUnits[3], 0u);
-  EXPECT_EQ(d->battle.facility, 1u);
+  EXPECT_EQ(+d->battle.playerUnits[0], 6u);
+  EXPECT_EQ(+d->battle.enemyUnits[2], 24u);
+  EXPECT_EQ(+d->battle.enemyUnits[3], 0u);
+  EXPECT_EQ(+d->battle.facility, 1u);
   EXPECT_EQ(GetBattleRequestUnit(0, 1), &d->ownUnits[5]);
   EXPECT_EQ(GetBattleRequestUnit(2, 0), &d->enemyUnits[23]);
   EXPECT_EQ(GetBattleRequestUnit(1, 1), nullptr);
@@ -97,7 +99,7 @@ TEST_F(AccessTest, BattleRequestHoldsIndices) {
   EXPECT_EQ(GetBattleRequestUnit(6, 1), nullptr);
   EXPECT_EQ(GetBattleRequestFacility(), nullptr);
   SetBattleRequestFacility(nullptr);
-  EXPECT_EQ(d->battle.facility, 0u);
+  EXPECT_EQ(+d->battle.facility, 0u);
 }
 
 TEST_F(AccessTest, CharacterCodes) {
@@ -107,8 +109,8 @@ TEST_F(AccessTest, CharacterCodes) {
   } const pairs[] = {{0, 0},     {1, 1},     {2, 100},   {9, 107},   {10, 200}, {20, 210},
                      {21, 300},  {39, 318},  {40, 400},  {42, 402},  {43, 503}, {59, 519}, {60, 600}};
   for (auto p : pairs) {
-    EXPECT_EQ(CharaIndexToCode(p.index), p.code) << p.index;
-    EXPECT_EQ(CharaCodeToIndex(p.code), p.index) << p.code;
+    EXPECT_EQ(CharaIndexToCode(p.index), +p.code) << p.index;
+    EXPECT_EQ(CharaCodeToIndex(p.code), +p.index) << p.code;
   }
   for (uint16_t bad : {2, 99, 108, 211, 319, 403, 502, 520, 601, 0xFFFF}) EXPECT_EQ(CharaCodeToIndex(bad), 255u) << bad;
   for (uint32_t bad : {61u, 62u, 255u}) EXPECT_EQ(CharaIndexToCode(bad), 0xFFFF) << bad;
@@ -167,7 +169,7 @@ TEST_F(AccessTest, CharactersTogether) {
     Command(3, 10, 0, 5, 5);
     Command(4, 11, 1, 5, 5);
     c.spoil(*d);
-    EXPECT_EQ(AreCharasTogether(3, 4), c.expect);
+    EXPECT_EQ(AreCharasTogether(3, 4), +c.expect);
   }
   EXPECT_EQ(AreCharasTogether(3, 40), 0u);
 }
@@ -195,10 +197,10 @@ TEST_F(AccessTest, AdjusterClamps) {
     w.morale = 50;
     w.affection = 95;
     EXPECT_EQ(AdjustCharaStats(8, c.d0, c.d1, c.d2, c.d3), 0);
-    EXPECT_EQ(w.space, c.space);
-    EXPECT_EQ(w.operation, c.operation);
-    EXPECT_EQ(w.morale, c.morale);
-    EXPECT_EQ(w.affection, c.affection);
+    EXPECT_EQ(+w.space, +c.space);
+    EXPECT_EQ(+w.operation, +c.operation);
+    EXPECT_EQ(+w.morale, +c.morale);
+    EXPECT_EQ(+w.affection, +c.affection);
   }
   d->chara[9].notJoined = 1;
   EXPECT_EQ(AdjustCharaStats(9, 1, 1, 1, 1), -1);
@@ -206,7 +208,7 @@ TEST_F(AccessTest, AdjusterClamps) {
   d->chara[7].lost = 1;
   d->chara[7].space = 3;
   EXPECT_EQ(AdjustCharaStats(7, 1, 1, 1, 1), -2);
-  EXPECT_EQ(d->chara[7].space, 3);
+  EXPECT_EQ(+d->chara[7].space, 3);
   EXPECT_EQ(AdjustCharaStats(40, 1, 1, 1, 1), -3);
 
   ShipData& s = d->ownShips[4];
@@ -215,13 +217,13 @@ TEST_F(AccessTest, AdjusterClamps) {
   s.stats.attackMaterial = {50, 60};
   s.stats.arms = {7, 9};
   EXPECT_EQ(AdjustShipValues(4, -500, 500, 0), 0);
-  EXPECT_EQ(s.stats.strength.cur, 0);
-  EXPECT_EQ(s.stats.attackMaterial.cur, 60);
-  EXPECT_EQ(s.stats.arms.cur, 7);
+  EXPECT_EQ(+s.stats.strength.cur, 0);
+  EXPECT_EQ(+s.stats.attackMaterial.cur, 60);
+  EXPECT_EQ(+s.stats.arms.cur, 7);
   EXPECT_EQ(AdjustShipValues(4, 300, -10, 2), 0);
-  EXPECT_EQ(s.stats.strength.cur, 300);
-  EXPECT_EQ(s.stats.attackMaterial.cur, 50);
-  EXPECT_EQ(s.stats.arms.cur, 9);
+  EXPECT_EQ(+s.stats.strength.cur, 300);
+  EXPECT_EQ(+s.stats.attackMaterial.cur, 50);
+  EXPECT_EQ(+s.stats.arms.cur, 9);
   s.lost = 1;
   EXPECT_EQ(AdjustShipValues(4, 1, 1, 1), -2);
   EXPECT_EQ(AdjustShipValues(5, 1, 1, 1), -1);
@@ -246,9 +248,9 @@ TEST_F(AccessTest, PartnerRules) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
-    EXPECT_EQ(SetPartner(s.chara, s.on), s.result);
-    EXPECT_EQ(FindCurrentPartner(), s.partner);
-    EXPECT_EQ(d->partnersSoFar, s.partnersSoFar);
+    EXPECT_EQ(SetPartner(s.chara, s.on), +s.result);
+    EXPECT_EQ(FindCurrentPartner(), +s.partner);
+    EXPECT_EQ(+d->partnersSoFar, +s.partnersSoFar);
   }
   EXPECT_EQ(IsFormerPartner(3), 1u);
   EXPECT_EQ(IsFormerPartner(5), 1u);
@@ -259,11 +261,11 @@ TEST_F(AccessTest, PartnerRules) {
   d->events3[3] = 9;   // character 2, never a partner
   d->events3[6] = 9;   // character 3, a former partner
   EXPECT_EQ(ClearFormerPartner(2), 1u);
-  EXPECT_EQ(d->events3[3], 0);
-  EXPECT_EQ(d->partnersSoFar, 2);
+  EXPECT_EQ(+d->events3[3], 0);
+  EXPECT_EQ(+d->partnersSoFar, 2);
   EXPECT_EQ(ClearFormerPartner(3), 1u);
-  EXPECT_EQ(d->events3[6], 0);
-  EXPECT_EQ(d->partnersSoFar, 1);
+  EXPECT_EQ(+d->events3[6], 0);
+  EXPECT_EQ(+d->partnersSoFar, 1);
   EXPECT_EQ(IsFormerPartner(3), 0u);
   EXPECT_EQ(SetPartner(3, 1), 1u);
   EXPECT_EQ(ClearFormerPartner(3), 0u);  // the current partner
@@ -306,11 +308,11 @@ TEST_F(AccessTest, AvailableLists) {
   d->chara[12].lost = 1;
   uint8_t out[kMaxAvailableShips];
   ASSERT_EQ(GetAvailableCharas(out), 3u);
-  EXPECT_EQ(out[0], 0);
-  EXPECT_EQ(out[1], 2);
-  EXPECT_EQ(out[2], 39);
+  EXPECT_EQ(+out[0], 0);
+  EXPECT_EQ(+out[1], 2);
+  EXPECT_EQ(+out[2], 39);
   ASSERT_EQ(GetAvailablePartnerCharas(out), 1u);
-  EXPECT_EQ(out[0], 2);
+  EXPECT_EQ(+out[0], 2);
   const uint8_t classes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9};
   for (uint32_t i = 0; i < 9; ++i) {
     d->ownShips[i].absent = 0;
@@ -331,11 +333,11 @@ TEST_F(AccessTest, ItemsAndCounters) {
   d->items[3] = 255;
   d->itemsWeekStart[3] = 254;
   EXPECT_EQ(AddItem(3, kPlayerTrade), 0u);
-  EXPECT_EQ(d->items[3], 255u);
-  EXPECT_EQ(d->itemsWeekStart[3], 255u);
+  EXPECT_EQ(+d->items[3], 255u);
+  EXPECT_EQ(+d->itemsWeekStart[3], 255u);
   EXPECT_EQ(AddItem(4, 9), 0u);
-  EXPECT_EQ(d->merchants[9].stock[4], 1u);
-  EXPECT_EQ(d->merchantsWeekStart[9].stock[4], 1u);
+  EXPECT_EQ(+d->merchants[9].stock[4], 1u);
+  EXPECT_EQ(+d->merchantsWeekStart[9].stock[4], 1u);
   EXPECT_NE(AddItem(32, kPlayerTrade), 0u);
   EXPECT_NE(AddItem(0, 10), 0u);
 
@@ -343,13 +345,13 @@ TEST_F(AccessTest, ItemsAndCounters) {
   d->itemsWeekStart[5] = 1;
   d->weeksHeld[5] = 7;
   EXPECT_EQ(RemoveItem(5, kPlayerTrade, 1), 0u);  // copy only: the count and weeks stay
-  EXPECT_EQ(d->items[5], 1u);
-  EXPECT_EQ(d->itemsWeekStart[5], 0u);
-  EXPECT_EQ(d->weeksHeld[5], 7u);
+  EXPECT_EQ(+d->items[5], 1u);
+  EXPECT_EQ(+d->itemsWeekStart[5], 0u);
+  EXPECT_EQ(+d->weeksHeld[5], 7u);
   EXPECT_EQ(RemoveItem(5, kPlayerTrade, 0), 0u);
-  EXPECT_EQ(d->items[5], 0u);
-  EXPECT_EQ(d->itemsWeekStart[5], 0u);
-  EXPECT_EQ(d->weeksHeld[5], 0u);
+  EXPECT_EQ(+d->items[5], 0u);
+  EXPECT_EQ(+d->itemsWeekStart[5], 0u);
+  EXPECT_EQ(+d->weeksHeld[5], 0u);
 
   uint32_t counts[kItemKinds] = {};
   counts[0] = 2;
@@ -360,7 +362,7 @@ TEST_F(AccessTest, ItemsAndCounters) {
   EXPECT_EQ(std::vector<uint32_t>(out, out + 6), (std::vector<uint32_t>{0, 0, 5, 31, 31, 31}));
   std::fill(out, out + 8, 99u);
   EXPECT_EQ(ExpandItemCounts(counts, out, 4), 4u);  // stops at the capacity
-  EXPECT_EQ(out[4], 99u);
+  EXPECT_EQ(+out[4], 99u);
 
   struct Case {
     uint32_t array, entry, valid;
@@ -369,17 +371,17 @@ TEST_F(AccessTest, ItemsAndCounters) {
                         {2, 18, 0}, {3, 29, 1}, {3, 30, 0}, {4, 41, 1}, {4, 42, 0}, {5, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.array << "," << c.entry);
-    EXPECT_EQ(IncEventCounter(c.array, c.entry), c.valid);
-    EXPECT_EQ(GetEventCounter(c.array, c.entry), c.valid);
-    EXPECT_EQ(TestEventCounter(c.array, c.entry), c.valid);
+    EXPECT_EQ(IncEventCounter(c.array, c.entry), +c.valid);
+    EXPECT_EQ(GetEventCounter(c.array, c.entry), +c.valid);
+    EXPECT_EQ(TestEventCounter(c.array, c.entry), +c.valid);
     for (int i = 0; i < 300; ++i) IncEventCounter(c.array, c.entry);
     EXPECT_EQ(GetEventCounter(c.array, c.entry), c.valid ? 255u : 0u);  // capped
-    EXPECT_EQ(ClearEventCounter(c.array, c.entry), c.valid);
+    EXPECT_EQ(ClearEventCounter(c.array, c.entry), +c.valid);
     EXPECT_EQ(GetEventCounter(c.array, c.entry), 0u);
   }
   // Bad entries never write next to the array.
-  EXPECT_EQ(d->events1[0], 0);
-  EXPECT_EQ(d->gallery[0], 0);
+  EXPECT_EQ(+d->events1[0], 0);
+  EXPECT_EQ(+d->gallery[0], 0);
 }
 
 TEST_F(AccessTest, NamesInUse) {
@@ -404,7 +406,7 @@ TEST_F(AccessTest, NamesInUse) {
       {"reserved", ReservedName(0), nullptr, 1},
       {"a ship name that fills its field", wide.c_str(), nullptr, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsNameInUse(c.name, c.own), c.inUse) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(IsNameInUse(c.name, c.own), +c.inUse) << c.what;
 }
 
 TEST_F(AccessTest, TextsAndGallery) {
@@ -435,8 +437,8 @@ TEST_F(AccessTest, TextsAndGallery) {
   uint32_t seen[kGalleryCount], n = 99;
   GetSeenPictures(seen, &n);
   ASSERT_EQ(n, 2u);
-  EXPECT_EQ(seen[0], 6u);
-  EXPECT_EQ(seen[1], 14u);
+  EXPECT_EQ(+seen[0], 6u);
+  EXPECT_EQ(+seen[1], 14u);
 }
 
 TEST_F(AccessTest, SavedPicturePaths) {
@@ -451,7 +453,7 @@ TEST_F(AccessTest, SavedPicturePaths) {
       {"save\\face\\a:b", false},           {"data\\data.vlt", false},     {"", false},
       {"save\\face\\\x95\\\\a.png", true},  // a trail byte of 0x5C is not a separator
   };
-  for (const Case& c : cases) EXPECT_EQ(IsSavedPicturePath(c.path, kPathSize), c.ok) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(IsSavedPicturePath(c.path, kPathSize), +c.ok) << c.path;
   char unterminated[kPathSize];
   std::memset(unterminated, 'a', sizeof unterminated);
   std::memcpy(unterminated, "save\\face\\", 10);
@@ -464,8 +466,8 @@ TEST_F(AccessTest, PortraitsOfBadShipsAndUnsafePaths) {
   d->ownShips[0].portrait = kImportedPicture;
   std::strcpy(d->ownShips[0].picturePath, "..\\..\\etc\\passwd");
   EXPECT_EQ(GetShipPortrait(0, &size), nullptr);
-  EXPECT_EQ(size.width, 64u);
-  EXPECT_EQ(size.texHeight, 64.0f);
+  EXPECT_EQ(+size.width, 64u);
+  EXPECT_EQ(+size.texHeight, 64.0f);
 }
 
 TEST_F(AccessTest, LoadedTextsGetTerminators) {
@@ -488,7 +490,7 @@ TEST_F(AccessTest, ShuffleKeepsEveryValue) {
   ShuffleArray(values, 15);
   std::vector<uint32_t> sorted(values, values + 15);
   std::sort(sorted.begin(), sorted.end());
-  for (uint32_t i = 0; i < 15; ++i) EXPECT_EQ(sorted[i], i * 10);
+  for (uint32_t i = 0; i < 15; ++i) EXPECT_EQ(+sorted[i], i * 10);
   uint32_t one = 7;
   ShuffleArray(&one, 1);
   EXPECT_EQ(one, 7u);

@@ -1,5 +1,7 @@
 // The new game and the stage setup tables, from kit-written archives and
 // from the sample installation.
+// Fields of packed records are compared as values (+x): a reference to one
+// may be misaligned.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,81 +103,81 @@ TEST_F(NewGameTest, NewGameFromKitTables) {
   std::memset(d.get(), 0x5A, sizeof *d);
   BuildNewGame(*d, *tables);
 
-  EXPECT_EQ(d->epithet, 9);
-  EXPECT_EQ(d->funds, 0);
-  EXPECT_EQ(d->mapState.supplyLevel, 1);
-  EXPECT_EQ(d->buyPriceFactor, 1.0f);
-  EXPECT_EQ(d->moraleFactor, 1.0f);
+  EXPECT_EQ(+d->epithet, 9);
+  EXPECT_EQ(+d->funds, 0);
+  EXPECT_EQ(+d->mapState.supplyLevel, 1);
+  EXPECT_EQ(+d->buyPriceFactor, 1.0f);
+  EXPECT_EQ(+d->moraleFactor, 1.0f);
   EXPECT_STREQ(d->clanName, plat::SJ("ネスタ"));
-  EXPECT_EQ(d->reserved4[5], 0);  // everything else cleared
-  EXPECT_EQ(d->items[31], 0u);
+  EXPECT_EQ(+d->reserved4[5], 0);  // everything else cleared
+  EXPECT_EQ(+d->items[31], 0u);
 
   for (uint32_t i = 0; i < 54; ++i) {
     SCOPED_TRACE(i);
     const ShipData& s = d->ownShips[i];
     uint32_t cls = i % 8, base = 1000 * (cls + 1);
     EXPECT_STREQ(s.name, plat::Utf8ToCp932("艦" + std::to_string(i)).c_str());
-    EXPECT_EQ(s.captain, 255);
-    EXPECT_EQ(s.portrait, i);
-    EXPECT_EQ(s.absent, 1u);
-    EXPECT_EQ(s.stats.classIndex, cls);
-    EXPECT_EQ(s.stats.strength.cur, base + 3);
-    EXPECT_EQ(s.stats.strength.max, base + 3);
-    EXPECT_EQ(s.stats.attackMaterial.cur, base + 4);
-    EXPECT_EQ(s.stats.arms.cur, base + 5);
-    EXPECT_EQ(s.stats.size, float(base + 6));
-    EXPECT_EQ(s.stats.firepower, base + 7);
-    EXPECT_EQ(s.stats.antiArmsFire, base + 8);
-    EXPECT_EQ(s.stats.cargo[0].cur, base + 9);
-    EXPECT_EQ(s.stats.cargo[2].max, base + 11);
-    EXPECT_EQ(s.stats.production[0], 0);  // ships produce nothing
+    EXPECT_EQ(+s.captain, 255);
+    EXPECT_EQ(+s.portrait, i);
+    EXPECT_EQ(+s.absent, 1u);
+    EXPECT_EQ(+s.stats.classIndex, cls);
+    EXPECT_EQ(+s.stats.strength.cur, base + 3);
+    EXPECT_EQ(+s.stats.strength.max, base + 3);
+    EXPECT_EQ(+s.stats.attackMaterial.cur, base + 4);
+    EXPECT_EQ(+s.stats.arms.cur, base + 5);
+    EXPECT_EQ(+s.stats.size, float(base + 6));
+    EXPECT_EQ(+s.stats.firepower, base + 7);
+    EXPECT_EQ(+s.stats.antiArmsFire, base + 8);
+    EXPECT_EQ(+s.stats.cargo[0].cur, base + 9);
+    EXPECT_EQ(+s.stats.cargo[2].max, base + 11);
+    EXPECT_EQ(+s.stats.production[0], 0);  // ships produce nothing
   }
   // Class row 200 lies beyond the table: the ship keeps zero values.
-  EXPECT_EQ(d->ownShips[54].stats.classIndex, 0);
-  EXPECT_EQ(d->ownShips[54].stats.strength.max, 0);
+  EXPECT_EQ(+d->ownShips[54].stats.classIndex, 0);
+  EXPECT_EQ(+d->ownShips[54].stats.strength.max, 0);
 
   for (uint32_t u = 0; u < 6; ++u) {
     EXPECT_STREQ(d->ownUnits[u].name, plat::Utf8ToCp932("部隊" + std::to_string(u)).c_str());
-    EXPECT_EQ(d->ownUnits[u].emblem, u + 1);
-    EXPECT_EQ(d->ownUnits[u].absent, 1u);
+    EXPECT_EQ(+d->ownUnits[u].emblem, u + 1);
+    EXPECT_EQ(+d->ownUnits[u].absent, 1u);
     for (uint8_t s : d->ownUnits[u].ships) EXPECT_EQ(s, 255);
   }
   for (const UnitRecord& u : d->enemyUnits)
     for (uint8_t s : u.ships) EXPECT_EQ(s, 255);
 
-  for (uint32_t i = 0; i < kCharaCount; ++i) EXPECT_EQ(d->chara[i].notJoined, 1u) << i;
+  for (uint32_t i = 0; i < kCharaCount; ++i) EXPECT_EQ(+d->chara[i].notJoined, 1u) << i;
   const CharaWork& c3 = d->chara[3];
   EXPECT_STREQ(c3.name, plat::SJ("人物3"));
-  EXPECT_EQ(c3.space, 9);
-  EXPECT_EQ(c3.operation, 10);
-  EXPECT_EQ(c3.morale, 11);
-  EXPECT_EQ(c3.affection, 12);
-  EXPECT_EQ(c3.breakUpLevel, 14);
-  EXPECT_EQ(c3.loverChance, 15);
+  EXPECT_EQ(+c3.space, 9);
+  EXPECT_EQ(+c3.operation, 10);
+  EXPECT_EQ(+c3.morale, 11);
+  EXPECT_EQ(+c3.affection, 12);
+  EXPECT_EQ(+c3.breakUpLevel, 14);
+  EXPECT_EQ(+c3.loverChance, 15);
   EXPECT_EQ(std::string(d->chara[10].name), std::string(24, 'n'));
   EXPECT_STREQ(d->chara[11].name, plat::SJ("取得失敗"));
-  EXPECT_EQ(d->chara[12].space, uint16_t(70000));
+  EXPECT_EQ(+d->chara[12].space, uint16_t(70000));
   EXPECT_STREQ(d->chara[61].name, plat::SJ("人物61"));
-  EXPECT_EQ(d->chara[61].space, 0);  // missing numbers are 0, not all ones
-  EXPECT_EQ(d->chara[61].loverChance, 0);
+  EXPECT_EQ(+d->chara[61].space, 0);  // missing numbers are 0, not all ones
+  EXPECT_EQ(+d->chara[61].loverChance, 0);
 
   const TradeRecord& m = d->merchants[0];
-  EXPECT_EQ(m.noPrices, 1u);
-  for (uint32_t t = 1; t < kMerchantCount; ++t) EXPECT_EQ(d->merchants[t].noPrices, 1u);
+  EXPECT_EQ(+m.noPrices, 1u);
+  for (uint32_t t = 1; t < kMerchantCount; ++t) EXPECT_EQ(+d->merchants[t].noPrices, 1u);
   // Kind 4: sell ladder from the same member, best (highest) at (4,0).
-  EXPECT_EQ(m.sell[4][0][0].price, 401u);
-  EXPECT_EQ(m.sell[4][1][0].price, 406u);
-  EXPECT_EQ(m.sell[4][4][0].price, 415u);
-  EXPECT_EQ(m.sell[4][4][0].reaction, 3);
-  EXPECT_EQ(m.sell[4][3][0].reaction, 2);
-  EXPECT_EQ(m.listedStock[4], 1u);
-  EXPECT_EQ(m.stock[4], 1u);
-  EXPECT_EQ(m.buy[4][0][0].price, 401u);
-  EXPECT_EQ(m.buy[4][0][0].reaction, 3);  // the cheapest
+  EXPECT_EQ(+m.sell[4][0][0].price, 401u);
+  EXPECT_EQ(+m.sell[4][1][0].price, 406u);
+  EXPECT_EQ(+m.sell[4][4][0].price, 415u);
+  EXPECT_EQ(+m.sell[4][4][0].reaction, 3);
+  EXPECT_EQ(+m.sell[4][3][0].reaction, 2);
+  EXPECT_EQ(+m.listedStock[4], 1u);
+  EXPECT_EQ(+m.stock[4], 1u);
+  EXPECT_EQ(+m.buy[4][0][0].price, 401u);
+  EXPECT_EQ(+m.buy[4][0][0].reaction, 3);  // the cheapest
   // Kind 3 lists no stock: its buy ladder stays empty.
-  EXPECT_EQ(m.stock[3], 0u);
-  EXPECT_EQ(m.buy[3][0][0].price, 0u);
-  EXPECT_EQ(m.sell[3][0][0].price, 301u);
+  EXPECT_EQ(+m.stock[3], 0u);
+  EXPECT_EQ(+m.buy[3][0][0].price, 0u);
+  EXPECT_EQ(+m.sell[3][0][0].price, 301u);
   EXPECT_EQ(std::memcmp(d->merchantsWeekStart, d->merchants, sizeof d->merchants), 0);
 }
 
@@ -183,11 +185,11 @@ TEST_F(NewGameTest, MissingTablesLeaveTheirFieldsZero) {
   Install();
   LoadUnitTablesInto(*tables);
   BuildNewGame(*d, *tables);
-  EXPECT_EQ(d->epithet, 9);
-  EXPECT_EQ(d->chara[5].notJoined, 0u);
-  EXPECT_EQ(d->chara[5].name[0], 0);
-  EXPECT_EQ(d->ownShips[5].absent, 1u);
-  EXPECT_EQ(d->merchants[0].sell[0][0][0].price, 0u);
+  EXPECT_EQ(+d->epithet, 9);
+  EXPECT_EQ(+d->chara[5].notJoined, 0u);
+  EXPECT_EQ(+d->chara[5].name[0], 0);
+  EXPECT_EQ(+d->ownShips[5].absent, 1u);
+  EXPECT_EQ(+d->merchants[0].sell[0][0][0].price, 0u);
 }
 
 TEST_F(NewGameTest, StageSetupRows) {
@@ -269,15 +271,15 @@ TEST(NewGameSample, InitGameDataFromTheSampleInstallation) {
     SCOPED_TRACE(i);
     const ClassStats& cls = app->m_Tables.classes.rows[app->m_Tables.ships.rows[i].classRow].stats;
     EXPECT_STREQ(d.ownShips[i].name, app->m_Tables.ships.rows[i].name);
-    EXPECT_EQ(d.ownShips[i].stats.strength.cur, cls.strength.max);
-    EXPECT_GT(d.ownShips[i].stats.strength.max, 0);
-    EXPECT_EQ(d.ownShips[i].stats.cargo[0].cur, cls.cargo[0].max);
+    EXPECT_EQ(+d.ownShips[i].stats.strength.cur, +cls.strength.max);
+    EXPECT_GT(+d.ownShips[i].stats.strength.max, 0);
+    EXPECT_EQ(+d.ownShips[i].stats.cargo[0].cur, +cls.cargo[0].max);
   }
   for (uint32_t i = 0; i < kCharaCount; ++i) {
     EXPECT_STRNE(d.chara[i].name, plat::SJ("取得失敗")) << i;
-    EXPECT_EQ(d.chara[i].notJoined, 1u);
+    EXPECT_EQ(+d.chara[i].notJoined, 1u);
   }
-  EXPECT_EQ(d.merchants[0].noPrices, 1u);
+  EXPECT_EQ(+d.merchants[0].noPrices, 1u);
   bool priced = false;
   for (uint32_t k = 0; k < kItemKinds; ++k) priced = priced || d.merchants[0].sell[k][0][0].price > 0;
   EXPECT_TRUE(priced);
@@ -294,8 +296,8 @@ TEST(NewGameSample, InitGameDataFromTheSampleInstallation) {
   for (uint32_t stage = 0; stage < kStageCount; ++stage) {
     LoadShopPricesInto(d, stage);
     for (uint32_t f = 0; f < kFacilityCount; ++f) {
-      EXPECT_EQ(d.merchants[f].noPrices, 0u);
-      EXPECT_GT(d.merchants[f].sell[0][0][0].price, 0u) << stage << " " << f;
+      EXPECT_EQ(+d.merchants[f].noPrices, 0u);
+      EXPECT_GT(+d.merchants[f].sell[0][0][0].price, 0u) << stage << " " << f;
     }
   }
   BindGameData(nullptr);

@@ -1,4 +1,6 @@
 // Price ladders and the stage's shop tables.
+// Fields of packed records are compared as values (+x): a reference to one
+// may be misaligned.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,9 +69,9 @@ TEST(PriceGrid, Cases) {
     std::memset(&ladder, 0x77, sizeof ladder);
     BuildPriceGrid(ladder, prices, c.sell);
     EXPECT_EQ(Reactions(ladder), c.reactions);
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(ladder[kOrder[i][0]][kOrder[i][1]].price, prices[i]);
-    EXPECT_EQ(ladder[4][4].price, 0u);  // cells outside the triangle are cleared
-    EXPECT_EQ(ladder[2][4].reserved[0], 0);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(ladder[kOrder[i][0]][kOrder[i][1]].price, +prices[i]);
+    EXPECT_EQ(+ladder[4][4].price, 0u);  // cells outside the triangle are cleared
+    EXPECT_EQ(+ladder[2][4].reserved[0], 0);
   }
 }
 
@@ -119,28 +121,28 @@ TEST_F(ShopTablesTest, PortsOfAStage) {
   LoadShopPrices(2);
 
   const TradeRecord& m0 = d->merchants[0];
-  EXPECT_EQ(m0.noPrices, 0u);
-  EXPECT_EQ(m0.sell[6][0][0].price, 100u);
-  EXPECT_EQ(m0.sell[6][4][0].price, 114u);
-  EXPECT_EQ(m0.sell[6][4][0].reaction, 3);
-  EXPECT_EQ(m0.buy[6][0][0].price, 500u);
-  EXPECT_EQ(m0.buy[6][0][0].reaction, 3);
-  EXPECT_EQ(m0.stock[6], 7u);
-  EXPECT_EQ(m0.listedStock[6], 7u);
-  EXPECT_EQ(m0.stock[1], 0u);
-  EXPECT_EQ(m0.buy[1][0][0].price, 1234u);
+  EXPECT_EQ(+m0.noPrices, 0u);
+  EXPECT_EQ(+m0.sell[6][0][0].price, 100u);
+  EXPECT_EQ(+m0.sell[6][4][0].price, 114u);
+  EXPECT_EQ(+m0.sell[6][4][0].reaction, 3);
+  EXPECT_EQ(+m0.buy[6][0][0].price, 500u);
+  EXPECT_EQ(+m0.buy[6][0][0].reaction, 3);
+  EXPECT_EQ(+m0.stock[6], 7u);
+  EXPECT_EQ(+m0.listedStock[6], 7u);
+  EXPECT_EQ(+m0.stock[1], 0u);
+  EXPECT_EQ(+m0.buy[1][0][0].price, 1234u);
 
   const TradeRecord& m3 = d->merchants[3];
-  EXPECT_EQ(m3.noPrices, 0u);
-  EXPECT_EQ(m3.sell[0][1][3].price, 208u);
-  EXPECT_EQ(m3.sell[0][2][0].price, 209u);
-  EXPECT_EQ(m3.sell[0][2][1].price, 0u);  // missing cells are no price, not all ones
-  EXPECT_EQ(m3.sell[0][2][1].reaction, 4);
-  EXPECT_EQ(m3.buy[2][0][0].price, 77u);
+  EXPECT_EQ(+m3.noPrices, 0u);
+  EXPECT_EQ(+m3.sell[0][1][3].price, 208u);
+  EXPECT_EQ(+m3.sell[0][2][0].price, 209u);
+  EXPECT_EQ(+m3.sell[0][2][1].price, 0u);  // missing cells are no price, not all ones
+  EXPECT_EQ(+m3.sell[0][2][1].reaction, 4);
+  EXPECT_EQ(+m3.buy[2][0][0].price, 77u);
 
-  EXPECT_EQ(d->merchants[5].noPrices, 1u);
-  EXPECT_EQ(d->merchants[5].sell[0][0][0].price, 55u);
-  EXPECT_EQ(d->merchants[9].noPrices, 1u);
+  EXPECT_EQ(+d->merchants[5].noPrices, 1u);
+  EXPECT_EQ(+d->merchants[5].sell[0][0][0].price, 55u);
+  EXPECT_EQ(+d->merchants[9].noPrices, 1u);
   EXPECT_EQ(std::memcmp(d->merchantsWeekStart, d->merchants, sizeof d->merchants), 0);
 }
 
