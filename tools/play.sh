@@ -6,7 +6,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/tools/deps.sh"
 build="${VARROW_BUILD:-$here/build}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARROW_TESTS=OFF >/dev/null
-ninja -C "$build" varrow sample
+ninja -C "$build" varrow varrow-headless sample
 install="${1:-$build/sample}"
 cd "$install"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
