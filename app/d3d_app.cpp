@@ -106,8 +106,14 @@ uint32_t D3DApp::BuildDeviceList() {
 uint32_t D3DApp::Create() {
   if (!plat::InitVideo()) return DisplayErrorMsg(kAppErrNoDirect3D, 1);
   if (!m_hWnd) {
+    // The game always runs full screen (the desktop, with the picture
+    // letterboxed); the window is made so from the start, which also works
+    // where no window manager resizes it later. Without a display, or when
+    // a window is asked for, it stays 800 x 600.
+    const char* windowed = std::getenv("VARROW_WINDOWED");
+    bool fullscreen = plat::HasDisplay() && !(windowed && *windowed == '1');
     m_hWnd = &plat::MainWindow();
-    if (!m_hWnd->Create(m_strWindowTitle, int(m_dwCreationWidth), int(m_dwCreationHeight), false)) {
+    if (!m_hWnd->Create(m_strWindowTitle, int(m_dwCreationWidth), int(m_dwCreationHeight), fullscreen)) {
       m_hWnd = nullptr;
       return DisplayErrorMsg(kAppErrNoDirect3D, 1);
     }
@@ -129,11 +135,6 @@ uint32_t D3DApp::Initialize3DEnvironment() {
   plat::Device* device = g_pendingDevice;
   g_pendingDevice = nullptr;
   if (!device && (plat::Failed(g_deviceFactory(&device)) || !device)) return plat::kFail;
-  // Full screen is the desktop with the picture letterboxed; without a
-  // display, or when a window is asked for, the window stays as it is.
-  const char* windowed = std::getenv("VARROW_WINDOWED");
-  if (!m_bWindowed && plat::HasDisplay() && !(windowed && *windowed == '1') && m_hWnd && m_hWnd->Sdl())
-    m_hWnd->SetFullscreen(true);
   m_pd3dDevice = device;
   m_d3dCaps = device->Caps();
   device->ShowCursor(m_bShowCursorWhenFullscreen != 0);

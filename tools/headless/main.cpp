@@ -181,7 +181,7 @@ bool ReadEvents(const std::string& path, HeadlessApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);  // x11 shows the run in a window
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   plat::SetMessageBoxesToStderr(true);
 
