@@ -1,16 +1,21 @@
-// One frame of the sprite system on the recording device: 966 textured
-// quads at spread depths queued, sorted and drawn.
+// One frame of the sprite system: 966 textured quads at spread depths
+// queued, sorted and drawn, on the recording device and on a device that
+// records nothing (the sprite system's own cost).
 #include <benchmark/benchmark.h>
 
+#include <type_traits>
 #include <vector>
+
+#include "bench/null_device.h"
 
 #include "engine/graphics_system.h"
 #include "engine/texture_table.h"
 #include "platform/recording_device.h"
 #include "tests/kit/png_writer.h"
 
+template <class Dev>
 static void BM_SpriteFrame966Quads(benchmark::State& state) {
-  plat::RecordingDevice dev;
+  Dev dev;
   NQ_CreateTextureTable(512);
   GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
   g->InitDeviceObjects(&dev);
@@ -28,13 +33,19 @@ static void BM_SpriteFrame966Quads(benchmark::State& state) {
   for (auto _ : state) {
     for (SpriteQuad* q : quads) g->Queue(q);
     g->Render();
-    state.PauseTiming();
-    if (dev.draws.size() != quads.size()) state.SkipWithError("not every quad was drawn");
-    dev.Clear();
-    state.ResumeTiming();
+    if constexpr (std::is_same_v<Dev, plat::RecordingDevice>) {
+      state.PauseTiming();
+      if (dev.draws.size() != quads.size()) state.SkipWithError("not every quad was drawn");
+      dev.Clear();
+      state.ResumeTiming();
+    }
+  }
+  if constexpr (std::is_same_v<Dev, bench::NullDevice>) {
+    if (dev.draws != uint64_t(state.iterations()) * quads.size()) state.SkipWithError("not every quad was drawn");
   }
   for (SpriteQuad* q : quads) g->ReleaseQuad(q, 1);
   NQ_DestroyGraphicsSystem(g);
   NQ_ReleaseAllTextures();
 }
-BENCHMARK(BM_SpriteFrame966Quads)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_SpriteFrame966Quads, plat::RecordingDevice)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_SpriteFrame966Quads, bench::NullDevice)->Unit(benchmark::kMicrosecond);

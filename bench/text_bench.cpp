@@ -1,10 +1,13 @@
 // One frame of the text renderer with every glyph already cached: 650
-// characters of ten lines queued, handed to sprites and drawn on the
-// recording device.
+// characters of ten lines queued, handed to sprites and drawn, on the
+// recording device and on a device that records nothing.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "bench/null_device.h"
 
 #include "app/font_block.h"
 #include "engine/graphics_system.h"
@@ -13,8 +16,9 @@
 #include "platform/recording_device.h"
 #include "tests/kit/qvf_writer.h"
 
+template <class Dev>
 static void BM_TextFrame650CachedGlyphs(benchmark::State& state) {
-  plat::RecordingDevice dev;
+  Dev dev;
   NQ_CreateTextureTable(512);
   GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
   g->InitDeviceObjects(&dev);
@@ -39,16 +43,19 @@ static void BM_TextFrame650CachedGlyphs(benchmark::State& state) {
     g->Render();
   };
   frame();  // fills the cache
-  dev.Clear();
+  if constexpr (std::is_same_v<Dev, plat::RecordingDevice>) dev.Clear();
   for (auto _ : state) {
     frame();
-    state.PauseTiming();
-    if (t->DrawCount() != 0 && dev.draws.empty()) state.SkipWithError("nothing drawn");
-    dev.Clear();
-    state.ResumeTiming();
+    if constexpr (std::is_same_v<Dev, plat::RecordingDevice>) {
+      state.PauseTiming();
+      if (dev.draws.size() != 650) state.SkipWithError("not every glyph was drawn");
+      dev.Clear();
+      state.ResumeTiming();
+    }
   }
   NQ_DestroyTextTexture(t);
   NQ_DestroyGraphicsSystem(g);
   NQ_ReleaseAllTextures();
 }
-BENCHMARK(BM_TextFrame650CachedGlyphs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_TextFrame650CachedGlyphs, plat::RecordingDevice)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_TextFrame650CachedGlyphs, bench::NullDevice)->Unit(benchmark::kMicrosecond);
