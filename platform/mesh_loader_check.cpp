@@ -136,7 +136,8 @@ private:
         return Tok::String;
       }
       size_t s = m_at;
-      while (m_at < m_n && !Space(m_b[m_at]) && !std::strchr(";,{}", m_b[m_at])) ++m_at;
+      // (strchr finds a 0 byte too: it is part of the token, or nothing would be read.)
+      while (m_at < m_n && !Space(m_b[m_at]) && !(m_b[m_at] && std::strchr(";,{}", m_b[m_at]))) ++m_at;
       m_text.assign(reinterpret_cast<const char*>(m_b + s), m_at - s);
       if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
         m_number = std::strtod(m_text.c_str(), nullptr);
