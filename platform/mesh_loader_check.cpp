@@ -11,6 +11,8 @@ namespace {
 constexpr size_t kMaxPlainBytes = 64u << 20;
 constexpr size_t kBlock = 32768;
 constexpr int kMaxDepth = 64;
+// The importer copies names and strings into 1,024-byte fields unchecked.
+constexpr size_t kMaxText = 1000;
 constexpr uint64_t kMaxBoneCells = 1u << 26;  // bones x vertices the importer lays out
 
 bool Fail(std::string* error, const char* why) {
@@ -127,7 +129,7 @@ private:
       if (c == '"') {
         size_t s = ++m_at;
         while (m_at < m_n && m_b[m_at] != '"') ++m_at;
-        if (m_at >= m_n) return Tok::Bad;
+        if (m_at >= m_n || m_at - s > kMaxText) return Tok::Bad;
         m_text.assign(reinterpret_cast<const char*>(m_b + s), m_at - s);
         ++m_at;
         // Where the importer skips an object it splits strings into tokens;
@@ -138,6 +140,7 @@ private:
       size_t s = m_at;
       // (strchr finds a 0 byte too: it is part of the token, or nothing would be read.)
       while (m_at < m_n && !Space(m_b[m_at]) && !(m_b[m_at] && std::strchr(";,{}", m_b[m_at]))) ++m_at;
+      if (m_at - s > kMaxText) return Tok::Bad;
       m_text.assign(reinterpret_cast<const char*>(m_b + s), m_at - s);
       if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
         m_number = std::strtod(m_text.c_str(), nullptr);
@@ -161,7 +164,7 @@ private:
           if (!Need(4)) return Tok::Bad;
           uint32_t len = Get32(m_b + m_at);
           m_at += 4;
-          if (!Need(len) || (t == 2 && !Need(size_t(len) + 2))) return Tok::Bad;
+          if (len > kMaxText || !Need(len) || (t == 2 && !Need(size_t(len) + 2))) return Tok::Bad;
           m_text.assign(reinterpret_cast<const char*>(m_b + m_at), len);
           m_at += len + (t == 2 ? 2 : 0);
           return t == 1 ? Tok::Name : Tok::String;
