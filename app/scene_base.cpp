@@ -14,6 +14,7 @@
 #include "platform/random.h"
 #include "platform/sjis.h"
 #include "script/script_vm.h"
+#include "ui/confirm_dialog.h"
 #include "ui/system_menu.h"
 
 namespace {
@@ -109,6 +110,8 @@ uint32_t SceneBase::OneTimeSceneInit() {
   }
   m_pSystemMenu = CreateSystemMenu(m_pGraph);
   if (!m_pSystemMenu) return kFail;
+  m_pConfirm = CreateConfirmDialog(m_pGraph);
+  if (!m_pConfirm) return kFail;
   return kOk;
 }
 
@@ -119,6 +122,8 @@ uint32_t SceneBase::FinalCleanup() {
   }
   DestroySystemMenu(m_pSystemMenu);
   m_pSystemMenu = nullptr;
+  DestroyConfirmDialog(m_pConfirm);
+  m_pConfirm = nullptr;
   FreeSpriteSheets();
   return kOk;
 }
@@ -131,7 +136,11 @@ uint32_t SceneBase::InitDeviceObjects(plat::Device* device) {
       uint32_t hr = t->InitDeviceObjects();
       if (hr) return hr;
     }
-  if (m_pSystemMenu) return m_pSystemMenu->InitDeviceObjects(device);
+  if (m_pSystemMenu) {
+    uint32_t hr = m_pSystemMenu->InitDeviceObjects(device);
+    if (hr) return hr;
+  }
+  if (m_pConfirm) return m_pConfirm->InitDeviceObjects(device);
   return kOk;
 }
 
@@ -141,7 +150,11 @@ uint32_t SceneBase::RestoreDeviceObjects() {
       uint32_t hr = t->RestoreDeviceObjects();
       if (hr) return hr;
     }
-  if (m_pSystemMenu) return m_pSystemMenu->RestoreDeviceObjects();
+  if (m_pSystemMenu) {
+    uint32_t hr = m_pSystemMenu->RestoreDeviceObjects();
+    if (hr) return hr;
+  }
+  if (m_pConfirm) return m_pConfirm->RestoreDeviceObjects();
   return kOk;
 }
 
@@ -151,7 +164,11 @@ uint32_t SceneBase::InvalidateDeviceObjects() {
       uint32_t hr = t->InvalidateDeviceObjects();
       if (hr) return hr;
     }
-  if (m_pSystemMenu) return m_pSystemMenu->InvalidateDeviceObjects();
+  if (m_pSystemMenu) {
+    uint32_t hr = m_pSystemMenu->InvalidateDeviceObjects();
+    if (hr) return hr;
+  }
+  if (m_pConfirm) return m_pConfirm->InvalidateDeviceObjects();
   return kOk;
 }
 
@@ -162,7 +179,11 @@ uint32_t SceneBase::DeleteDeviceObjects() {
       uint32_t hr = t->DeleteDeviceObjects();
       if (hr) return hr;
     }
-  if (m_pSystemMenu) return m_pSystemMenu->DeleteDeviceObjects();
+  if (m_pSystemMenu) {
+    uint32_t hr = m_pSystemMenu->DeleteDeviceObjects();
+    if (hr) return hr;
+  }
+  if (m_pConfirm) return m_pConfirm->DeleteDeviceObjects();
   return kOk;
 }
 
@@ -172,6 +193,10 @@ uint32_t SceneBase::FrameMove() {
   // An open system menu freezes the script, the dialog and every layer.
   if (!MenuOpen()) {
     StepScriptDriver();
+    if (m_pConfirm) {
+      uint32_t hr = m_pConfirm->FrameMove();
+      if (hr) return hr;
+    }
     RaiseEpithetEvents();
   }
   if (m_pSystemMenu) {
@@ -193,6 +218,7 @@ uint32_t SceneBase::FrameMove() {
 
 uint32_t SceneBase::Render() {
   if (m_pSystemMenu) m_pSystemMenu->Render();
+  if (m_pConfirm) m_pConfirm->Render();
   m_Sound.Render();
   for (TextTexture* t : m_pText)
     if (t) t->Render();
