@@ -193,10 +193,9 @@ uint32_t SceneBase::FrameMove() {
   // An open system menu freezes the script, the dialog and every layer.
   if (!MenuOpen()) {
     StepScriptDriver();
-    if (m_pConfirm) {
-      uint32_t hr = m_pConfirm->FrameMove();
-      if (hr) return hr;
-    }
+    // A dialog that cannot be built yet retries next frame; it must not
+    // stop the menu, the texts and the layers of this one.
+    if (m_pConfirm) m_pConfirm->FrameMove();
     RaiseEpithetEvents();
   }
   if (m_pSystemMenu) {
