@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each for a while on its
 # committed seeds plus what it finds; fails on any crash, sanitizer report
 # or timeout.   bash tools/fuzz.sh [SECONDS per target, default 30] [TARGET...]
+# VARROW_FUZZ_SEED fixes the fuzzers' random seed (CI uses 1, so that its
+# short pass repeats a run already made here); 0 or unset picks one.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/tools/deps.sh" --test
@@ -24,7 +26,7 @@ run_one() {
   mkdir -p "$work/$name"
   local seeds="$here/fuzz/corpus/$name"
   [ -d "$seeds" ] || seeds=""
-  if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$build/fuzz/$t" -seed="${VARROW_FUZZ_SEED:-0}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/$name/crash-" "$work/$name" $seeds > "$work/$name.log" 2>&1; then
     echo "$t: ok ($(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$work/$name.log" | awk '{print $2}') runs)"
   else
