@@ -13,6 +13,12 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/sjis.h"
+#include "script/background_layer.h"
+#include "script/chara_layer.h"
+#include "script/clip_layer.h"
+#include "script/face_window.h"
+#include "script/message_window.h"
+#include "script/screen_effects.h"
 #include "script/script_vm.h"
 #include "ui/confirm_dialog.h"
 #include "ui/system_menu.h"
@@ -71,10 +77,26 @@ uint16_t U16(GameData* d, size_t at) {
 }  // namespace gd
 
 // Places of the character layers, in pixels.
-[[maybe_unused]] constexpr float kCharaPlace[3][2] = {{0, 0}, {400, 0}, {200, 0}};
+constexpr float kCharaPlace[3][2] = {{0, 0}, {400, 0}, {200, 0}};
 
 constexpr uint8_t kDikReturn = 0x1C, kDikNumpadEnter = 0x9C, kDikSpace = 0x39;
 constexpr uint8_t kDikLeftCtrl = 0x1D, kDikRightCtrl = 0x9D;
+
+// The picture layers in their phase order; the first failure stops the walk.
+template <class Fn>
+uint32_t ForEachLayer(SceneBase& s, Fn fn) {
+  uint32_t hr = 0;
+  auto step = [&](auto* layer) {
+    if (layer && !hr) hr = fn(layer);
+  };
+  step(s.m_pBG);
+  step(s.m_pFace);
+  step(s.m_pEffects);
+  step(s.m_pClip[0]);
+  step(s.m_pClip[1]);
+  for (CharaLayer* c : s.m_pChara) step(c);
+  return hr;
+}
 
 uint32_t PackColour(const TextTexture* t) {
   uint8_t a = 0, r = 0, g = 0, b = 0;
@@ -108,6 +130,15 @@ uint32_t SceneBase::OneTimeSceneInit() {
     if (!m_pText[i]) return kFail;
     m_PendingColour[i] = PackColour(m_pText[i]);
   }
+  if (!(m_pBG = BackgroundLayer::Create(m_pGraph))) return kFail;
+  if (!(m_pFace = FaceWindow::Create(m_pGraph))) return kFail;
+  m_pFace->SetScene(this);
+  if (!(m_pEffects = ScreenEffects::Create(m_pGraph))) return kFail;
+  m_pEffects->SetScene(this);
+  for (ClipLayer*& c : m_pClip)
+    if (!(c = ClipLayer::Create(m_pGraph))) return kFail;
+  for (CharaLayer*& c : m_pChara)
+    if (!(c = CharaLayer::Create(m_pGraph))) return kFail;
   m_pSystemMenu = CreateSystemMenu(m_pGraph);
   if (!m_pSystemMenu) return kFail;
   m_pConfirm = CreateConfirmDialog(m_pGraph);
@@ -116,6 +147,20 @@ uint32_t SceneBase::OneTimeSceneInit() {
 }
 
 uint32_t SceneBase::FinalCleanup() {
+  for (CharaLayer*& c : m_pChara) {
+    CharaLayer::Release(c);
+    c = nullptr;
+  }
+  for (ClipLayer*& c : m_pClip) {
+    ClipLayer::Release(c);
+    c = nullptr;
+  }
+  ScreenEffects::Release(m_pEffects);
+  m_pEffects = nullptr;
+  BackgroundLayer::Release(m_pBG);
+  m_pBG = nullptr;
+  FaceWindow::Release(m_pFace);
+  m_pFace = nullptr;
   for (TextTexture*& t : m_pText) {
     NQ_DestroyTextTexture(t);
     t = nullptr;
@@ -136,6 +181,7 @@ uint32_t SceneBase::InitDeviceObjects(plat::Device* device) {
       uint32_t hr = t->InitDeviceObjects();
       if (hr) return hr;
     }
+  if (uint32_t hr = ForEachLayer(*this, [&](auto* o) { return o->InitDeviceObjects(device); })) return hr;
   if (m_pSystemMenu) {
     uint32_t hr = m_pSystemMenu->InitDeviceObjects(device);
     if (hr) return hr;
@@ -150,6 +196,7 @@ uint32_t SceneBase::RestoreDeviceObjects() {
       uint32_t hr = t->RestoreDeviceObjects();
       if (hr) return hr;
     }
+  if (uint32_t hr = ForEachLayer(*this, [&](auto* o) { return o->RestoreDeviceObjects(); })) return hr;
   if (m_pSystemMenu) {
     uint32_t hr = m_pSystemMenu->RestoreDeviceObjects();
     if (hr) return hr;
@@ -164,6 +211,7 @@ uint32_t SceneBase::InvalidateDeviceObjects() {
       uint32_t hr = t->InvalidateDeviceObjects();
       if (hr) return hr;
     }
+  if (uint32_t hr = ForEachLayer(*this, [&](auto* o) { return o->InvalidateDeviceObjects(); })) return hr;
   if (m_pSystemMenu) {
     uint32_t hr = m_pSystemMenu->InvalidateDeviceObjects();
     if (hr) return hr;
@@ -179,6 +227,7 @@ uint32_t SceneBase::DeleteDeviceObjects() {
       uint32_t hr = t->DeleteDeviceObjects();
       if (hr) return hr;
     }
+  if (uint32_t hr = ForEachLayer(*this, [&](auto* o) { return o->DeleteDeviceObjects(); })) return hr;
   if (m_pSystemMenu) {
     uint32_t hr = m_pSystemMenu->DeleteDeviceObjects();
     if (hr) return hr;
@@ -197,6 +246,8 @@ uint32_t SceneBase::FrameMove() {
     // stop the menu, the texts and the layers of this one.
     if (m_pConfirm) m_pConfirm->FrameMove();
     RaiseEpithetEvents();
+    if (m_pFace && m_pMessage) m_pFace->SetFrameType(m_pMessage->GetFrameType());
+    if (uint32_t hr = ForEachLayer(*this, [](auto* o) { return o->FrameMove(); })) return hr;
   }
   if (m_pSystemMenu) {
     m_pSystemMenu->FrameMove();
@@ -216,6 +267,10 @@ uint32_t SceneBase::FrameMove() {
 }
 
 uint32_t SceneBase::Render() {
+  ForEachLayer(*this, [](auto* o) {
+    o->Render();
+    return 0u;
+  });
   if (m_pSystemMenu) m_pSystemMenu->Render();
   if (m_pConfirm) m_pConfirm->Render();
   m_Sound.Render();
@@ -455,35 +510,56 @@ uint32_t SceneBase::RaiseEpithetEvents() {
 }
 
 // ---- Character layers ----
-// Until the character layers are made by this base every wrapper finds
-// its layer missing: the single-layer calls fail, the all-layer calls and
-// queries have nothing to do.
 
 uint32_t SceneBase::LoadCharaAt(uint32_t layer, const char* name, uint32_t place) {
-  if (layer >= 3 || place >= 3 || !name || !m_pChara[layer]) return kFail;
-  return kFail;
-}
-uint32_t SceneBase::ShowCharaLayer(uint32_t layer, uint32_t, uint32_t) {
-  if (layer >= 3 || !m_pChara[layer]) return kFail;
-  return kFail;
-}
-uint32_t SceneBase::ShowAllCharas(uint32_t, uint32_t) { return 0; }
-uint32_t SceneBase::HideCharaLayer(uint32_t layer, uint32_t, uint32_t) {
-  if (layer >= 3 || !m_pChara[layer]) return kFail;
-  return kFail;
-}
-uint32_t SceneBase::HideAllCharas(uint32_t, uint32_t) { return 0; }
-uint32_t SceneBase::MoveCharaTo(uint32_t layer, uint32_t place, uint32_t) {
   if (layer >= 3 || place >= 3 || !m_pChara[layer]) return kFail;
-  return kFail;
+  uint32_t hr = m_pChara[layer]->LoadChara(name);
+  m_pChara[layer]->SetPos(int32_t(kCharaPlace[place][0]), int32_t(kCharaPlace[place][1]));
+  return hr;
 }
-uint32_t SceneBase::IsAnyCharaBusy() { return 0; }
-uint32_t SceneBase::IsAnyCharaShown() { return 0; }
-uint32_t SceneBase::SetCharaLayerPos(uint32_t layer, float, float) {
+uint32_t SceneBase::ShowCharaLayer(uint32_t layer, uint32_t fade, uint32_t ms) {
   if (layer >= 3 || !m_pChara[layer]) return kFail;
-  return kFail;
+  return m_pChara[layer]->ShowChara(fade, ms);
+}
+uint32_t SceneBase::ShowAllCharas(uint32_t fade, uint32_t ms) {
+  uint32_t hr = 0;
+  for (CharaLayer* c : m_pChara)
+    if (c && !c->IsShown()) hr |= c->ShowChara(fade, ms);
+  return hr;
+}
+uint32_t SceneBase::HideCharaLayer(uint32_t layer, uint32_t fade, uint32_t ms) {
+  if (layer >= 3 || !m_pChara[layer]) return kFail;
+  return m_pChara[layer]->HideChara(fade, ms);
+}
+uint32_t SceneBase::HideAllCharas(uint32_t fade, uint32_t ms) {
+  uint32_t hr = 0;
+  for (CharaLayer* c : m_pChara)
+    if (c && c->IsShown()) hr |= c->HideChara(fade, ms);
+  return hr;
+}
+uint32_t SceneBase::MoveCharaTo(uint32_t layer, uint32_t place, uint32_t ms) {
+  if (layer >= 3 || place >= 3 || !m_pChara[layer]) return kFail;
+  return m_pChara[layer]->MoveChara(int32_t(kCharaPlace[place][0]), int32_t(kCharaPlace[place][1]), ms);
+}
+uint32_t SceneBase::IsAnyCharaBusy() {
+  uint32_t busy = 0;
+  for (CharaLayer* c : m_pChara)
+    if (c) busy |= c->IsBusy();
+  return busy;
+}
+uint32_t SceneBase::IsAnyCharaShown() {
+  uint32_t shown = 0;
+  for (CharaLayer* c : m_pChara)
+    if (c) shown |= c->IsShown();
+  return shown;
+}
+uint32_t SceneBase::SetCharaLayerPos(uint32_t layer, float x, float y) {
+  if (layer >= 3 || !m_pChara[layer]) return kFail;
+  m_pChara[layer]->SetPos(int32_t(x), int32_t(y));
+  return kOk;
 }
 uint32_t SceneBase::GetCharaLayerPos(uint32_t layer, float* x, float* y) {
-  if (layer >= 3 || !m_pChara[layer] || !x || !y) return kFail;
-  return kFail;
+  if (layer >= 3 || !m_pChara[layer]) return kFail;
+  m_pChara[layer]->GetPos(x, y);
+  return kOk;
 }

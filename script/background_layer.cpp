@@ -1,0 +1,190 @@
+#include "script/background_layer.h"
+
+#include <cstdio>
+#include <new>
+
+#include "app/scene_base.h"
+#include "campaign/game_data_access.h"
+#include "engine/nq_diag.h"
+#include "engine/sprite.h"
+#include "platform/clock.h"
+
+namespace {
+constexpr uint32_t kFail = 0x80004005;
+constexpr const char* kArchive = "data\\data.vlt";
+constexpr uint32_t kClear = 0x00FFFFFF, kOpaque = 0xFFFFFFFF;
+
+uint32_t Alpha(uint32_t elapsed, uint32_t duration) {
+  return uint32_t(double(elapsed) * 255.0 / double(duration)) & 0xFF;
+}
+}  // namespace
+
+BackgroundLayer* BackgroundLayer::Create(GraphicsSystem* system) { return new (std::nothrow) BackgroundLayer(system); }
+
+void BackgroundLayer::Release(BackgroundLayer* layer) { delete layer; }
+
+BackgroundLayer::~BackgroundLayer() {
+  DestroySlot(0);
+  DestroySlot(1);
+}
+
+void BackgroundLayer::DestroySlot(uint32_t slot) {
+  delete m_Slot[slot].pSprite;
+  m_Slot[slot].pSprite = nullptr;
+}
+
+#define BG_PHASE(CALL)                          \
+  for (Slot & s : m_Slot)                       \
+    if (s.pSprite) {                            \
+      uint32_t hr = s.pSprite->CALL;            \
+      if (hr) return hr;                        \
+    }                                           \
+  return 0
+
+uint32_t BackgroundLayer::InitDeviceObjects(plat::Device*) { BG_PHASE(InitDeviceObjects()); }
+uint32_t BackgroundLayer::RestoreDeviceObjects() { BG_PHASE(RestoreDeviceObjects()); }
+uint32_t BackgroundLayer::DeleteDeviceObjects() { BG_PHASE(DeleteDeviceObjects()); }
+uint32_t BackgroundLayer::InvalidateDeviceObjects() { BG_PHASE(InvalidateDeviceObjects()); }
+#undef BG_PHASE
+
+uint32_t BackgroundLayer::LoadBG(const char* name) {
+  if (m_bBusy || !name) return kFail;
+  MarkPictureSeen(name);
+  DestroySlot(m_LoadSlot);
+  char member[260];
+  // A name too long for the member buffer names no picture.
+  int n = std::snprintf(member, sizeof member, "%s\\%s.png", "bg", name);
+  Sprite* sprite = nullptr;
+  if (n > 0 && size_t(n) < sizeof member) sprite = CreateSpriteFromPng(m_pGraph, nullptr, kArchive, member, 0);
+  if (!sprite) {
+    NQ_Trace("LoadBG Error %s:%s:%d", member, "varrow_bg", __LINE__);
+    return kFail;
+  }
+  Slot& s = m_Slot[m_LoadSlot];
+  s.pSprite = sprite;
+  sprite->Show(1);
+  sprite->SetColour(kClear);
+  s.baseX = s.baseY = 0;
+  m_bBusy = 0;
+  m_bArmed = 0;
+  m_Effect = kEffectCrossFade;
+  m_StartTime = 0;
+  m_Duration = 0;
+  m_FrontSlot = m_LoadSlot;
+  m_LoadSlot ^= 1;
+  return 0;
+}
+
+uint32_t BackgroundLayer::FadeIn(uint32_t, uint32_t ms) {
+  Slot& front = m_Slot[m_FrontSlot];
+  front.depth = kFrontDepth;
+  if (front.pSprite) front.pSprite->SetColour(kClear);
+  m_Slot[m_FrontSlot ^ 1].depth = kBackDepth;
+  m_bBusy = 1;
+  m_bArmed = 1;
+  m_StartTime = plat::ClockMs();
+  m_Duration = ms;
+  return 0;
+}
+
+uint32_t BackgroundLayer::FadeOut(uint32_t, uint32_t ms) {
+  m_bBusy = 1;
+  m_bArmed = 1;
+  m_StartTime = plat::ClockMs();
+  m_Duration = ms;
+  m_Effect = kEffectFadeOut;
+  return 0;
+}
+
+void BackgroundLayer::SetPos(int32_t x, int32_t y) {
+  m_Slot[m_FrontSlot].x = float(x);
+  m_Slot[m_FrontSlot].y = float(y);
+}
+
+void BackgroundLayer::GetPos(float* x, float* y) const {
+  if (x) *x = m_Slot[m_FrontSlot].x;
+  if (y) *y = m_Slot[m_FrontSlot].y;
+}
+
+uint32_t BackgroundLayer::Scroll(int32_t x, int32_t y, uint32_t ms) {
+  if (m_bBusy) return 0;
+  Slot& s = m_Slot[m_FrontSlot];
+  s.startX = s.x;
+  s.startY = s.y;
+  s.targetX = x;
+  s.targetY = y;
+  if (ms) {
+    s.stepX = (float(x) - s.startX) / float(ms);
+    s.stepY = (float(y) - s.startY) / float(ms);
+  } else {
+    s.stepX = s.stepY = 0;
+  }
+  m_StartTime = plat::ClockMs();
+  m_Duration = ms;
+  m_bBusy = 1;
+  m_Effect = kEffectScroll;
+  return 1;
+}
+
+uint32_t BackgroundLayer::FrameMove() {
+  if (m_bBusy) {
+    // Unsigned difference: the clock's wrap-around does no harm.
+    uint32_t elapsed = plat::ClockMs() - m_StartTime;
+    Slot& front = m_Slot[m_FrontSlot];
+    Slot& back = m_Slot[m_FrontSlot ^ 1];
+    switch (m_Effect) {
+      case kEffectCrossFade:
+        if (!m_bArmed) break;
+        if (IsDecisionKey()) elapsed = m_Duration;
+        if (elapsed < m_Duration) {
+          if (front.pSprite) front.pSprite->SetColour(Alpha(elapsed, m_Duration) << 24 | kClear);
+        } else {
+          if (front.pSprite) front.pSprite->SetColour(kOpaque);
+          DestroySlot(m_FrontSlot ^ 1);
+          back.x = back.y = 0;
+          m_bBusy = 0;
+          m_Effect = kEffectNone;
+        }
+        break;
+      case kEffectScroll:
+        if (IsDecisionKey()) elapsed = m_Duration;
+        if (elapsed < m_Duration) {
+          front.x = front.startX + float(elapsed) * front.stepX;
+          front.y = front.startY + float(elapsed) * front.stepY;
+        } else {
+          front.x = float(front.targetX);
+          front.y = float(front.targetY);
+          m_bBusy = 0;
+          m_Effect = kEffectNone;
+        }
+        break;
+      case kEffectFadeOut:
+        if (!m_bArmed) break;
+        if (IsDecisionKey()) elapsed = m_Duration;
+        if (elapsed < m_Duration) {
+          if (front.pSprite) front.pSprite->SetColour((255 - Alpha(elapsed, m_Duration)) << 24 | kClear);
+        } else {
+          DestroySlot(m_FrontSlot);
+          front.x = front.y = 0;
+          m_bBusy = 0;
+          m_Effect = kEffectNone;
+        }
+        break;
+      default:
+        m_bBusy = 0;
+        break;
+    }
+  }
+  for (Slot& s : m_Slot) {
+    if (!s.pSprite) continue;
+    s.pSprite->SetPosition(s.baseX + s.x, s.baseY + s.y, s.depth);
+    s.pSprite->FrameMove();
+  }
+  return 0;
+}
+
+uint32_t BackgroundLayer::Render() {
+  for (Slot& s : m_Slot)
+    if (s.pSprite) s.pSprite->Render();
+  return 0;
+}

@@ -1,0 +1,194 @@
+#include "script/chara_layer.h"
+
+#include <cstdio>
+#include <new>
+
+#include "app/scene_base.h"
+#include "engine/nq_diag.h"
+#include "engine/sprite.h"
+#include "platform/clock.h"
+
+namespace {
+constexpr uint32_t kFail = 0x80004005;
+constexpr const char* kArchive = "data\\data.vlt";
+constexpr uint32_t kClear = 0x00FFFFFF, kOpaque = 0xFFFFFFFF;
+
+uint32_t Alpha(uint32_t elapsed, uint32_t duration) {
+  return uint32_t(double(elapsed) * 255.0 / double(duration)) & 0xFF;
+}
+void Tint(Sprite* s, uint32_t alpha) {
+  if (s) s->SetColour(alpha << 24 | kClear);
+}
+}  // namespace
+
+CharaLayer* CharaLayer::Create(GraphicsSystem* system) { return new (std::nothrow) CharaLayer(system); }
+
+void CharaLayer::Release(CharaLayer* layer) { delete layer; }
+
+CharaLayer::~CharaLayer() {
+  DestroySlot(0);
+  DestroySlot(1);
+}
+
+void CharaLayer::DestroySlot(uint32_t slot) {
+  delete m_Slot[slot].pSprite;
+  m_Slot[slot].pSprite = nullptr;
+}
+
+#define CHARA_PHASE(CALL)                       \
+  for (Slot & s : m_Slot)                       \
+    if (s.pSprite) {                            \
+      uint32_t hr = s.pSprite->CALL;            \
+      if (hr) return hr;                        \
+    }                                           \
+  return 0
+
+uint32_t CharaLayer::InitDeviceObjects(plat::Device*) { CHARA_PHASE(InitDeviceObjects()); }
+uint32_t CharaLayer::RestoreDeviceObjects() { CHARA_PHASE(RestoreDeviceObjects()); }
+uint32_t CharaLayer::DeleteDeviceObjects() { CHARA_PHASE(DeleteDeviceObjects()); }
+uint32_t CharaLayer::InvalidateDeviceObjects() { CHARA_PHASE(InvalidateDeviceObjects()); }
+#undef CHARA_PHASE
+
+uint32_t CharaLayer::LoadChara(const char* name) {
+  if (m_bBusy || !name) return kFail;
+  DestroySlot(m_LoadSlot);
+  char member[260];
+  // A name too long for the member buffer names no picture.
+  int n = std::snprintf(member, sizeof member, "%s\\%s.png", "chara", name);
+  Sprite* sprite = nullptr;
+  if (n > 0 && size_t(n) < sizeof member) sprite = CreateSpriteFromPng(m_pGraph, nullptr, kArchive, member, 0);
+  if (!sprite) {
+    NQ_Trace("LoadChara Error %s:%s:%d", member, "varrow_chara", __LINE__);
+    return kFail;
+  }
+  Slot& s = m_Slot[m_LoadSlot];
+  s.pSprite = sprite;
+  sprite->Show(1);
+  sprite->SetColour(kClear);
+  s.baseX = s.baseY = 0;
+  m_bShown = 0;
+  m_Effect = kEffectFadeIn;
+  m_StartTime = 0;
+  m_Duration = 0;
+  m_FrontSlot = m_LoadSlot;
+  m_LoadSlot ^= 1;
+  return 0;
+}
+
+uint32_t CharaLayer::ShowChara(uint32_t, uint32_t ms) {
+  Slot& front = m_Slot[m_FrontSlot];
+  front.depth = kFrontDepth;
+  if (!front.pSprite) return kFail;
+  front.pSprite->SetColour(kClear);
+  Slot& back = m_Slot[m_FrontSlot ^ 1];
+  back.depth = kBackDepth;
+  m_StartTime = plat::ClockMs();
+  m_Duration = ms;
+  m_bBusy = 1;
+  m_bShown = 1;
+  m_Effect = back.pSprite ? kEffectCrossFade : kEffectFadeIn;
+  return 0;
+}
+
+uint32_t CharaLayer::HideChara(uint32_t, uint32_t ms) {
+  if (!m_bShown) return 0;
+  if (!m_Slot[m_FrontSlot].pSprite) return kFail;
+  m_StartTime = plat::ClockMs();
+  m_Duration = ms;
+  m_bBusy = 1;
+  m_Effect = kEffectFadeOut;
+  return 0;
+}
+
+uint32_t CharaLayer::MoveChara(int32_t x, int32_t y, uint32_t ms) {
+  if (!m_bShown) return 0;
+  m_MoveHalf = 0;
+  m_MoveX = x;
+  m_MoveY = y;
+  m_StartTime = plat::ClockMs();
+  m_Duration = ms >> 1;
+  m_bBusy = 1;
+  m_Effect = kEffectMove;
+  return 0;
+}
+
+void CharaLayer::SetPos(int32_t x, int32_t y) {
+  m_Slot[m_FrontSlot].x = float(x);
+  m_Slot[m_FrontSlot].y = float(y);
+}
+
+void CharaLayer::GetPos(float* x, float* y) const {
+  if (x) *x = m_Slot[m_FrontSlot].x;
+  if (y) *y = m_Slot[m_FrontSlot].y;
+}
+
+uint32_t CharaLayer::FrameMove() {
+  if (m_bBusy) {
+    // Unsigned difference: the clock's wrap-around does no harm.
+    uint32_t elapsed = plat::ClockMs() - m_StartTime;
+    Slot& front = m_Slot[m_FrontSlot];
+    Slot& back = m_Slot[m_FrontSlot ^ 1];
+    switch (m_Effect) {
+      case kEffectFadeIn:
+      case kEffectCrossFade:
+        if (!m_bShown) break;
+        if (IsDecisionKey()) elapsed = m_Duration;
+        if (elapsed < m_Duration) {
+          uint32_t p = Alpha(elapsed, m_Duration);
+          Tint(front.pSprite, p);
+          if (m_Effect == kEffectCrossFade) Tint(back.pSprite, 255 - p);
+        } else {
+          if (front.pSprite) front.pSprite->SetColour(kOpaque);
+          DestroySlot(m_FrontSlot ^ 1);
+          back.x = back.y = 0;
+          m_bBusy = 0;
+          m_Effect = kEffectNone;
+        }
+        break;
+      case kEffectFadeOut:
+        if (IsDecisionKey()) elapsed = m_Duration;
+        if (elapsed < m_Duration) {
+          Tint(front.pSprite, 255 - Alpha(elapsed, m_Duration));
+        } else {
+          DestroySlot(m_FrontSlot);
+          front.x = front.y = 0;
+          m_bBusy = 0;
+          m_Effect = kEffectNone;
+          m_bShown = 0;
+        }
+        break;
+      case kEffectMove:
+        // A key ends only the current half.
+        if (IsDecisionKey()) elapsed = m_Duration;
+        if (elapsed < m_Duration) {
+          uint32_t p = Alpha(elapsed, m_Duration);
+          Tint(front.pSprite, m_MoveHalf == 0 ? 255 - p : p);
+        } else if (m_MoveHalf == 0) {
+          m_MoveHalf = 1;
+          m_StartTime = plat::ClockMs();
+          SetPos(m_MoveX, m_MoveY);
+          Tint(front.pSprite, 0);
+        } else {
+          if (front.pSprite) front.pSprite->SetColour(kOpaque);
+          m_bBusy = 0;
+          m_Effect = kEffectNone;
+        }
+        break;
+      default:
+        m_bBusy = 0;
+        break;
+    }
+  }
+  for (Slot& s : m_Slot) {
+    if (!s.pSprite) continue;
+    s.pSprite->SetPosition(s.baseX + s.x, s.baseY + s.y, s.depth);
+    s.pSprite->FrameMove();
+  }
+  return 0;
+}
+
+uint32_t CharaLayer::Render() {
+  for (Slot& s : m_Slot)
+    if (s.pSprite) s.pSprite->Render();
+  return 0;
+}
