@@ -20,6 +20,7 @@
 #include "script/message_window.h"
 #include "script/screen_effects.h"
 #include "script/script_vm.h"
+#include "script/text_placeholders.h"
 #include "ui/confirm_dialog.h"
 #include "ui/system_menu.h"
 
@@ -130,6 +131,8 @@ uint32_t SceneBase::OneTimeSceneInit() {
     if (!m_pText[i]) return kFail;
     m_PendingColour[i] = PackColour(m_pText[i]);
   }
+  if (!(m_pMessage = MessageWindow::Create(m_pGraph, m_pText))) return kFail;
+  m_pMessage->SetScene(this);
   if (!(m_pBG = BackgroundLayer::Create(m_pGraph))) return kFail;
   if (!(m_pFace = FaceWindow::Create(m_pGraph))) return kFail;
   m_pFace->SetScene(this);
@@ -165,6 +168,8 @@ uint32_t SceneBase::FinalCleanup() {
     NQ_DestroyTextTexture(t);
     t = nullptr;
   }
+  MessageWindow::Release(m_pMessage);
+  m_pMessage = nullptr;
   DestroySystemMenu(m_pSystemMenu);
   m_pSystemMenu = nullptr;
   DestroyConfirmDialog(m_pConfirm);
@@ -181,6 +186,8 @@ uint32_t SceneBase::InitDeviceObjects(plat::Device* device) {
       uint32_t hr = t->InitDeviceObjects();
       if (hr) return hr;
     }
+  if (m_pMessage)
+    if (uint32_t hr = m_pMessage->InitDeviceObjects(device)) return hr;
   if (uint32_t hr = ForEachLayer(*this, [&](auto* o) { return o->InitDeviceObjects(device); })) return hr;
   if (m_pSystemMenu) {
     uint32_t hr = m_pSystemMenu->InitDeviceObjects(device);
@@ -196,6 +203,8 @@ uint32_t SceneBase::RestoreDeviceObjects() {
       uint32_t hr = t->RestoreDeviceObjects();
       if (hr) return hr;
     }
+  if (m_pMessage)
+    if (uint32_t hr = m_pMessage->RestoreDeviceObjects()) return hr;
   if (uint32_t hr = ForEachLayer(*this, [&](auto* o) { return o->RestoreDeviceObjects(); })) return hr;
   if (m_pSystemMenu) {
     uint32_t hr = m_pSystemMenu->RestoreDeviceObjects();
@@ -211,6 +220,8 @@ uint32_t SceneBase::InvalidateDeviceObjects() {
       uint32_t hr = t->InvalidateDeviceObjects();
       if (hr) return hr;
     }
+  if (m_pMessage)
+    if (uint32_t hr = m_pMessage->InvalidateDeviceObjects()) return hr;
   if (uint32_t hr = ForEachLayer(*this, [&](auto* o) { return o->InvalidateDeviceObjects(); })) return hr;
   if (m_pSystemMenu) {
     uint32_t hr = m_pSystemMenu->InvalidateDeviceObjects();
@@ -227,6 +238,8 @@ uint32_t SceneBase::DeleteDeviceObjects() {
       uint32_t hr = t->DeleteDeviceObjects();
       if (hr) return hr;
     }
+  if (m_pMessage)
+    if (uint32_t hr = m_pMessage->DeleteDeviceObjects()) return hr;
   if (uint32_t hr = ForEachLayer(*this, [&](auto* o) { return o->DeleteDeviceObjects(); })) return hr;
   if (m_pSystemMenu) {
     uint32_t hr = m_pSystemMenu->DeleteDeviceObjects();
@@ -245,6 +258,16 @@ uint32_t SceneBase::FrameMove() {
     // A dialog that cannot be built yet retries next frame; it must not
     // stop the menu, the texts and the layers of this one.
     if (m_pConfirm) m_pConfirm->FrameMove();
+    if (m_pMessage) {
+      // The face follows the window: hidden after a close, shown after an
+      // open of frame type 0 or 2.
+      const uint32_t wasAnimating = m_pMessage->IsAnimating();
+      m_pMessage->FrameMove();
+      if (wasAnimating && !m_pMessage->IsAnimating() && m_pFace) {
+        if (m_pMessage->IsClosing()) m_pFace->ShowFace(0);
+        else if (m_pMessage->GetFrameType() != 1) m_pFace->ShowFace(1);
+      }
+    }
     RaiseEpithetEvents();
     if (m_pFace && m_pMessage) m_pFace->SetFrameType(m_pMessage->GetFrameType());
     if (uint32_t hr = ForEachLayer(*this, [](auto* o) { return o->FrameMove(); })) return hr;
@@ -267,6 +290,7 @@ uint32_t SceneBase::FrameMove() {
 }
 
 uint32_t SceneBase::Render() {
+  if (m_pMessage) m_pMessage->Render();
   ForEachLayer(*this, [](auto* o) {
     o->Render();
     return 0u;
@@ -404,10 +428,28 @@ uint32_t SceneBase::DrawTextQueue() {
   return kOk;
 }
 
-uint32_t SceneBase::ShowMessage(const char*, uint32_t) {
-  // The message window is not made by this base yet.
+uint32_t SceneBase::ShowMessage(const char* text, uint32_t line) {
   if (!m_pMessage) return kFail;
-  return kFail;
+  // A text the window would refuse goes to it as it is.
+  if (!text || plat::BoundedLen(text, MessageWindow::kLineBytes) >= MessageWindow::kLineBytes)
+    return m_pMessage->SetText(text, line);
+  char buf[MessageWindow::kLineBytes];
+  std::memcpy(buf, text, plat::BoundedLen(text, sizeof buf) + 1);
+  if (m_bPlaceholder && (line & 1)) {
+    // The annotation above a replaced name is blanked over the name's width.
+    MaskPlaceholder(buf, sizeof buf, m_PlaceholderPos, m_PlaceholderKeyLen, m_PlaceholderNameLen);
+    m_bPlaceholder = 0;
+  } else {
+    m_bPlaceholder = 0;
+    uint32_t pos = 0, keyLen = 0, nameLen = 0;
+    if (ReplacePlaceholder(buf, sizeof buf, &pos, &keyLen, &nameLen) == 0) {
+      m_bPlaceholder = 1;
+      m_PlaceholderPos = pos;
+      m_PlaceholderKeyLen = keyLen;
+      m_PlaceholderNameLen = nameLen;
+    }
+  }
+  return m_pMessage->SetText(buf, line);
 }
 
 // ---- Wait ----

@@ -209,3 +209,5 @@ private:
 // The page wait's forcing flag: game setting 1 (skip messages already
 // read) is on in the menu and the page shown was in the read history.
 uint32_t SkipReadForce(const SystemMenu* menu);
+// Tests hear the window's own sounds (effect, channel); null stops.
+void MessageWindowSoundListener(void (*listener)(uint32_t effect, uint32_t channel));
