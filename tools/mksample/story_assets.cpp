@@ -1,0 +1,62 @@
+// Placeholder pictures of the story layers: backgrounds, characters,
+// faces (with the player's portrait for every clan and the noise grain)
+// and clips, each filled, outlined and labelled so a scene drawn from the
+// sample shows which picture lands where. The list is
+// tools/sample/story/pictures.txt.
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "campaign/game_data_access.h"
+#include "tests/kit/canvas.h"
+#include "tools/mksample/sample_builder.h"
+
+namespace {
+
+constexpr uint32_t kEdge = 0xFFFFFFFF, kInk = 0xFFFFFFFF;
+
+std::vector<uint8_t> Labelled(int w, int h, uint32_t fill, const std::string& label) {
+  kit::Canvas c(uint32_t(w), uint32_t(h), fill);
+  c.Outline(0, 0, w, h, kEdge);
+  int scale = w >= 200 ? 4 : 2;
+  while (scale > 1 && kit::Canvas::TextWidth(label, scale) + 8 > w) --scale;
+  c.Text(4, 4, label, kInk, scale);
+  return c.Png();
+}
+
+// Grey grain for the face window's noise overlay.
+std::vector<uint8_t> Grain() {
+  kit::Canvas c(128, 128);
+  uint32_t state = 12345;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      state = state * 214013u + 2531011u;
+      uint32_t v = (state >> 16) & 0xFF;
+      c.Set(x, y, 0xFF000000u | v << 16 | v << 8 | v);
+    }
+  return c.Png();
+}
+
+}  // namespace
+
+SAMPLE_STEP(story) {
+  kit::VltWriter& data = b.Archive("data\\data.vlt");
+  std::istringstream list(b.ReadSource("story/pictures.txt"));
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string member, fill, word, label;
+    int w = 0, h = 0;
+    if (!(fields >> member >> w >> h >> fill) || w <= 0 || h <= 0) continue;
+    while (fields >> word) label += (label.empty() ? "" : " ") + word;
+    data.Add(member, Labelled(w, h, uint32_t(std::stoul(fill, nullptr, 16)), label));
+  }
+  // The player's portrait, one per clan.
+  for (uint32_t clan = 0; clan < kClanCount; ++clan) {
+    char member[32];
+    std::snprintf(member, sizeof member, "face\\plf%02u.png", clan);
+    data.Add(member, Labelled(90, 110, 0xFF506070, "PL" + std::to_string(clan)));
+  }
+  data.Add("face\\face_noise.png", Grain());
+}
