@@ -2,6 +2,8 @@
 // clock, the quads it draws, and a picture that is missing.
 #include "script/background_layer.h"
 
+#include "campaign/game_data.h"
+#include "campaign/game_data_access.h"
 #include "tests/script/story_layers_fixture.h"
 
 namespace {
@@ -178,6 +180,18 @@ TEST_F(BackgroundTest, SecondLoadBeforeTheFadeReplacesTheShownPicture) {
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(Alpha(q[0].colour), 0u);  // the transparent one loaded before
   EXPECT_EQ(Alpha(q[1].colour), 127u);
+}
+
+TEST_F(BackgroundTest, GalleryPictureIsMarkedSeenEvenWhenItFailsToLoad) {
+  auto data = std::make_unique<GameData>();
+  BindGameData(data.get());
+  EXPECT_EQ(bg->LoadBG("bg201"), 0x80004005u);  // not in this archive
+  EXPECT_EQ(data->gallery[0], 1u);
+  ASSERT_EQ(bg->LoadBG("one"), 0u);
+  bg->FadeIn(0, 100);
+  EXPECT_EQ(bg->LoadBG("bg202"), 0x80004005u);  // busy: not even marked
+  EXPECT_EQ(data->gallery[1], 0u);
+  BindGameData(nullptr);
 }
 
 }  // namespace
