@@ -124,8 +124,10 @@ uint32_t ScreenEffects::FrameMove() {
     if (m_Effect == kEffectQuake) {
       if (IsDecisionKey()) elapsed = m_Duration;
       if (elapsed < m_Duration) {
-        int32_t m = int32_t(m_Amplitude / float(m_Duration) * float(m_Duration - elapsed));
-        if (m < 0) m = -m;  // a negative amplitude shakes as much
+        float range = std::fabs(m_Amplitude / float(m_Duration) * float(m_Duration - elapsed));
+        // An amplitude beyond any screen (or not a number) shakes by the screen's width.
+        if (!(range < kScreenW)) range = kScreenW;
+        int32_t m = int32_t(range);
         if (m != 0) {
           float dx = m_Axes & kQuakeX ? Jitter(m) : 0;
           float dy = m_Axes & kQuakeY ? Jitter(m) : 0;

@@ -170,4 +170,25 @@ TEST_F(QuakeTest, DecisionKeyPutsTheLayersBackAtOnce) {
   EXPECT_EQ(p[4], 400.0f);
 }
 
+TEST_F(QuakeTest, AmplitudesBeyondTheScreenStayWithinIt) {
+  ScreenEffects* fx = scene->m_pEffects;
+  for (float amplitude : {1e30f, -1e30f, std::nanf("")}) {
+    SCOPED_TRACE(amplitude);
+    ASSERT_EQ(fx->StartQuake(amplitude, ScreenEffects::kQuakeX | ScreenEffects::kQuakeY, 100), 1u);
+    for (int f = 0; f < 5; ++f) {
+      clock.ms += 10;
+      ASSERT_EQ(fx->FrameMove(), 0u);
+      float p[8];
+      Positions(p);
+      EXPECT_LE(std::fabs(p[0] - 5), 799.0f);
+      EXPECT_LE(std::fabs(p[1] - 7), 799.0f);
+    }
+    clock.ms += 100;
+    fx->FrameMove();
+    float p[8];
+    Positions(p);
+    EXPECT_EQ(p[0], 5.0f);
+  }
+}
+
 }  // namespace
