@@ -145,9 +145,8 @@ public:
   }
 
   uint32_t LoadFace(const char* name, int32_t index) override {
-    if (!Face() || Face()->LoadFace(name, index) != kOk) return 0;
-    Face()->ShowFace(1);
-    return 1;
+    // The face shows once the window is open (the scene base shows it).
+    return Face() && Face()->LoadFace(name, index) == kOk;
   }
   uint32_t ClearFace() override {
     if (!Face()) return 0;

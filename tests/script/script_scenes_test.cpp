@@ -61,7 +61,11 @@ TEST_F(ScriptScenes, SampleStartProgramRunsToItsEnd) {
   ASSERT_NE(src, nullptr);
   std::vector<uint8_t> text;
   ASSERT_TRUE(plat::ReadFileBytes(std::string(src) + "/tools/sample/scripts/start.txt", text));
+  std::vector<uint8_t> story;
+  ASSERT_TRUE(plat::ReadFileBytes(std::string(src) + "/tools/sample/scripts/sample.txt", story));
+  AddScenario("sample.scn", std::string(story.begin(), story.end()));
   RunText(std::string(text.begin(), text.end()));
+  // Without a scene every wait of the story scene ends at once.
   EXPECT_EQ(Last(), kStepEnded);
   EXPECT_EQ(GetScriptVar(1), 5u);
   EXPECT_EQ(GetScriptVar(2), 20u);

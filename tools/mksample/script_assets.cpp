@@ -1,7 +1,8 @@
-// Script programs assembled from tools/sample/scripts/ into "data\\script.vlt".
+// Script programs and scenarios assembled from tools/sample/scripts/ into "data\\script.vlt".
 #include "tests/kit/script_asm.h"
 #include "tools/mksample/sample_builder.h"
 
 SAMPLE_STEP(script) {
   b.Archive("data\\script.vlt").Add("start.bin", kit::AssembleOrDie(b.ReadSource("scripts/start.txt"), kit::ScriptKind::Program));
+  b.Archive("data\\script.vlt").Add("sample.scn", kit::AssembleOrDie(b.ReadSource("scripts/sample.txt"), kit::ScriptKind::Scenario));
 }
