@@ -9,13 +9,44 @@
 #include "platform/clock.h"
 #include "platform/gfx_device.h"
 #include "platform/sjis.h"
+#include "script/face_window.h"
+#include "script/message_window.h"
 #include "ui/system_menu.h"
 #include "ui/ui_atlas.h"
 #include "ui/ui_context.h"
 
 namespace {
 
-const DialogTalk* g_pTalk = nullptr;
+// The scene's own message window and face window.
+MessageWindow* Msg(SceneBase* s) { return s ? s->m_pMessage : nullptr; }
+FaceWindow* Face(SceneBase* s) { return s ? s->m_pFace : nullptr; }
+const DialogTalk kSceneTalk = {
+    [](SceneBase* s, uint32_t type) {
+      if (MessageWindow* m = Msg(s)) m->OpenWindow(type);
+    },
+    [](SceneBase* s, uint32_t line, uint32_t font, float x, float y, uint32_t speed) {
+      if (MessageWindow* m = Msg(s)) m->SetLine(line, font, x, y, speed);
+    },
+    [](SceneBase* s) {
+      if (MessageWindow* m = Msg(s)) m->ShowAllText();
+    },
+    [](SceneBase* s) {
+      if (MessageWindow* m = Msg(s)) m->ClearText();
+    },
+    [](SceneBase* s) {
+      if (MessageWindow* m = Msg(s)) m->CloseWindow();
+    },
+    [](SceneBase* s, uint32_t level) {
+      if (FaceWindow* f = Face(s)) f->SetFaceNoise(level);
+    },
+    [](SceneBase* s, uint32_t entry) {
+      if (FaceWindow* f = Face(s)) f->LoadFace(nullptr, int32_t(entry));
+    },
+    [](SceneBase* s, uint32_t show) {
+      if (FaceWindow* f = Face(s)) f->ShowFace(show);
+    },
+};
+const DialogTalk* g_pTalk = &kSceneTalk;
 
 constexpr float kPanelW = 320, kPanelH = 83, kPanelSheetX = 624, kPanelSheetY = 180;
 constexpr float kPanelX = 240, kPanelY = 296, kPanelZ = 0.7f;
@@ -52,7 +83,7 @@ SystemMenu* Menu() {
 
 }  // namespace
 
-void SetDialogTalk(const DialogTalk* talk) { g_pTalk = talk; }
+void SetDialogTalk(const DialogTalk* talk) { g_pTalk = talk ? talk : &kSceneTalk; }
 
 #define TALK(call, ...)                                            \
   do {                                                             \

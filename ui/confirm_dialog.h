@@ -24,9 +24,9 @@ constexpr uint32_t kDialogLines = 6;
 constexpr uint32_t kDialogLineSize = 100;
 constexpr uint32_t kDialogFadeMs = 250;
 
-// What the dialog asks of the scene's message window and face window. The
-// scene's owner of those layers installs it; without it the dialog shows
-// its panel and buttons only.
+// What the dialog asks of the scene's message window and face window: by
+// default the scene's own windows (a missing one is skipped); tests put a
+// recorder in their place.
 struct DialogTalk {
   void (*openWindow)(SceneBase* scene, uint32_t frameType);
   void (*setLine)(SceneBase* scene, uint32_t line, uint32_t font, float x, float y, uint32_t fadeSpeed);
@@ -37,7 +37,7 @@ struct DialogTalk {
   void (*loadFace)(SceneBase* scene, uint32_t tableEntry);
   void (*showFace)(SceneBase* scene, uint32_t show);
 };
-// Null removes it.
+// Null goes back to the scene's own windows.
 void SetDialogTalk(const DialogTalk* talk);
 
 class ConfirmDialog {
