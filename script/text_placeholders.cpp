@@ -61,8 +61,20 @@ const char* RowName(const PlaceholderKey& row, size_t* len) {
     default: name = GetCharaName(chara); break;
   }
   if (!name) return nullptr;
-  // A field from a file may end inside a character: drop the half.
-  *len = plat::SjisCutLength(std::string_view(name, plat::BoundedLen(name, kNameSize)), kNameSize);
+  // A field from a file may end inside a character: drop the half, which
+  // would take the first byte after the name as its trail.
+  const size_t n = plat::BoundedLen(name, kNameSize);
+  size_t i = 0;
+  while (i < n) {
+    if (!plat::IsSjisLead(uint8_t(name[i]))) {
+      ++i;
+    } else if (i + 1 < n) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  *len = i;
   return name;
 }
 
