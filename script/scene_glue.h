@@ -71,7 +71,8 @@ public:
 // Null goes back to the application's current scene.
 void SetStoryTarget(StoryTarget* target);
 StoryTarget& CurrentStoryTarget();
-// The scene the default target works on (the application's current one).
+// The scene the default target works on: the application's current one,
+// or the one a test set with SetUiScene.
 SceneBase* GlueScene();
 
 // ---- Background ----

@@ -3,13 +3,13 @@
 // for a query, so that no script wait can hang on an absent layer.
 #include "script/story_target.h"
 
-#include "app/game_app.h"
 #include "app/scene_base.h"
 #include "script/background_layer.h"
 #include "script/clip_layer.h"
 #include "script/face_window.h"
 #include "script/screen_effects.h"
 #include "ui/system_menu.h"
+#include "ui/ui_context.h"
 #if __has_include("script/message_window.h")
 #include "script/message_window.h"
 #define VARROW_HAS_MESSAGE_WINDOW 1
@@ -180,7 +180,9 @@ public:
 
 }  // namespace
 
-SceneBase* GlueScene() { return g_pApp ? g_pApp->CurrentScene() : nullptr; }
+// The scene the widgets serve: the application's current one unless a
+// test names its own.
+SceneBase* GlueScene() { return UiScene(); }
 
 StoryTarget& SceneStoryTarget() {
   static SceneTarget target;
