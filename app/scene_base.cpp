@@ -556,7 +556,8 @@ uint32_t SceneBase::RaiseEpithetEvents() {
 uint32_t SceneBase::LoadCharaAt(uint32_t layer, const char* name, uint32_t place) {
   if (layer >= 3 || place >= 3 || !m_pChara[layer]) return kFail;
   uint32_t hr = m_pChara[layer]->LoadChara(name);
-  m_pChara[layer]->SetPos(int32_t(kCharaPlace[place][0]), int32_t(kCharaPlace[place][1]));
+  // A failed load leaves the picture on screen where it stands.
+  if (hr == kOk) m_pChara[layer]->SetPos(int32_t(kCharaPlace[place][0]), int32_t(kCharaPlace[place][1]));
   return hr;
 }
 uint32_t SceneBase::ShowCharaLayer(uint32_t layer, uint32_t fade, uint32_t ms) {

@@ -213,7 +213,13 @@ TEST_F(SceneCharaTest, WrappersUseThePlacesAndRefuseBadLayers) {
     EXPECT_EQ(scene->SetCharaLayerPos(bad, 0, 0), kFail);
     EXPECT_EQ(scene->GetCharaLayerPos(bad, &x, &y), kFail);
   }
+  // A failed load keeps the shown picture where it stands.
+  ASSERT_EQ(scene->LoadCharaAt(0, "a", 1), 0u);
+  ASSERT_EQ(scene->ShowCharaLayer(0, 0, 0), 0u);
+  scene->FrameMove();
   EXPECT_EQ(scene->LoadCharaAt(0, "missing", 0), kFail);
+  scene->GetCharaLayerPos(0, &x, &y);
+  EXPECT_EQ(x, 400.0f);
 }
 
 TEST_F(SceneCharaTest, LayersStandStillWhileTheSystemMenuIsOpen) {
