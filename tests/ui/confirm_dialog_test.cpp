@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "campaign/game_data_access.h"
 #include "platform/sjis.h"
+#include "script/face_window.h"
+#include "script/message_window.h"
+#include "tests/script/story_layers_fixture.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -269,6 +273,66 @@ TEST_F(DialogTest, PanelFadesInOverItsFadeTime) {
   ASSERT_TRUE(ToInput());
   dialog().PanelSprite()->GetColours(&c0, &c1, &c2, &c3);
   EXPECT_EQ(c0, 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+// ---- With the scene's own message and face windows ----
+
+namespace {
+
+class DialogInSceneTest : public story_test::LayerFixture {
+protected:
+  void SetUp() override {
+    LayerFixture::SetUp();
+    AddPicture("sys\\msg.png", 1024, 512, 0xFFFFFFFF);
+    AddPicture("sys\\cnfdlg.png", 1024, 512, 0xFFFFFFFF);
+    WriteArchive();
+    data = std::make_unique<GameData>();
+    BindGameData(data.get());
+    settings = GameSettings{{0, 0, 1, 1}, -1};
+    MakeScene();
+    scene->GetSystemMenu()->SetSettings(&settings);
+    ASSERT_EQ(scene->InitDeviceObjects(&dev), 0u);
+    ASSERT_NE(scene->m_pConfirm, nullptr);
+    Frame();
+  }
+  void TearDown() override {
+    BindGameData(nullptr);
+    LayerFixture::TearDown();
+  }
+  void Frame(uint32_t ms = 16) {
+    clock.ms += ms;
+    NQ_UpdateInput(10);
+    scene->FrameMove();
+  }
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 300) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  std::unique_ptr<GameData> data;
+  GameSettings settings{};
+};
+
+TEST_F(DialogInSceneTest, TheQuestionShowsInTheMessageWindowAndLeavesWithTheAnswer) {
+  ConfirmDialog& d = *scene->m_pConfirm;
+  ASSERT_EQ(d.Open3(kDialogYesNo, 0, plat::SJ("移動実行しますか？"), "", "", 100), 1u);
+  ASSERT_TRUE(RunUntil([&] { return d.State() == kDialogInput; }));
+  MessageWindow& win = *scene->m_pMessage;
+  EXPECT_STREQ(win.GetLine(0).text, plat::SJ("移動実行しますか？"));
+  ASSERT_TRUE(RunUntil([&] { return win.IsShown() != 0; }, 60));
+  plat::Input().keys[dik::kEscape] = 0x80;
+  Frame();
+  plat::Input().keys[dik::kEscape] = 0;
+  ASSERT_TRUE(RunUntil([&] { return !d.IsOpen(); }));
+  int32_t r = 9;
+  EXPECT_FALSE(d.GetResult(&r));
+  EXPECT_EQ(r, 1);
+  EXPECT_STREQ(win.GetLine(0).text, "");
+  EXPECT_FALSE(scene->m_pFace->IsShown());
 }
 
 }  // namespace
