@@ -186,8 +186,17 @@ TEST_F(ListTest, EachKindTakesItsPlaceRowsAndPitch) {
 
 TEST_F(ListTest, CountsAreCappedAndFewRowsMakeASmallListWithoutArrows) {
   EXPECT_EQ(Make(kListItems, Ids(300, 0))->Count(), 255u);
-  EXPECT_EQ(CreateListWindow(graph, kListItems, nullptr, 10)->Count(), 0u);  // no ids, no rows
-  lists.emplace_back(nullptr);
+  // No ids, no rows: the list still opens, scrolls and picks nothing.
+  ListWindow* empty = CreateListWindow(graph, kListItems, nullptr, 10);
+  lists.emplace_back(empty);
+  EXPECT_EQ(empty->Count(), 0u);
+  Open(empty, 400, 126);
+  Cursor(400, 126);
+  Tap(empty, dik::kDown);
+  Click(empty);
+  Step(empty);
+  EXPECT_EQ(empty->m_Pick, -1);
+  EXPECT_EQ(empty->m_State, kListInput);
   ListWindow* l = Make(kListCharas, Ids(3));
   EXPECT_EQ(l->m_Visible, 3);
   const int32_t* a = l->ListArea();
