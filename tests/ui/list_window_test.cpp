@@ -632,3 +632,46 @@ TEST_F(ListTest, AClanListWhosePlayerPictureCannotBeLoadedHasNoRowSprites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListTest, WhileAPickedSaveRowWaitsTheOtherRowsAndTheArrowsAreGrey) {
+  ListWindow* l = Make(kListSaves, std::vector<uint32_t>(64, 0xFFFFFFFF));
+  std::vector<SlotInfo> all(64, SlotInfo{0, 1, -1, {}, {}, {}, {}});
+  l->UpdateSaveRows(all.data(), 64);
+  l->m_bKeepOpen = 1;
+  Open(l, 526, 251);
+  const int32_t first = l->m_FirstVisible;
+  Cursor(526, int32_t(l->m_Y) + 84);
+  Step(l);
+  Click(l);
+  ASSERT_EQ(l->m_Pick, first + 1);
+  l->m_bActive = 0;  // the owner asks for a confirmation
+  Step(l);
+  uint32_t c0 = 0, c1, c2, c3;
+  l->FrameSprite(1)->GetColours(&c0, &c1, &c2, &c3);
+  EXPECT_EQ(c0, 0xFF808080u);
+  EXPECT_TRUE(l->Cell(first).sprite[2]->IsShown());
+  EXPECT_FALSE(l->Cell(first + 1).sprite[2]->IsShown());
+  l->m_Pick = -1;
+  l->m_bActive = 1;
+  Step(l);
+  EXPECT_FALSE(l->Cell(first).sprite[2]->IsShown());
+  l->FrameSprite(1)->GetColours(&c0, &c1, &c2, &c3);
+  EXPECT_EQ(c0, 0xFFFFFFFFu);
+}
+
+TEST_F(ListTest, ChangingSetting0RemakesTheCharacterBackgroundsAtTheNextFrame) {
+  ListWindow* l = Make(kListCharas, {0, 1});
+  Open(l, 400, 126);
+  Sprite* before = l->Cell(0).sprite[0];
+  Step(l);
+  EXPECT_EQ(l->Cell(0).sprite[0], before);  // nothing remade while the setting stays
+  settings.setting[0] = 1;
+  Step(l);
+  EXPECT_NE(l->Cell(0).sprite[0], nullptr);
+  EXPECT_TRUE(l->Cell(0).sprite[0]->IsShown());
+  EXPECT_EQ(l->m_RememberedSetting, 1u);
+}
+
+}  // namespace
