@@ -35,6 +35,7 @@ protected:
     LayerFixture::SetUp();
     AddPicture("sys\\msg.png", 1024, 512, 0xFFFFFFFF);
     AddPicture("sys\\dts.png", 385, 378, 0xFF808080);
+    AddPicture("face\\chf001_00.png", 90, 110, 0xFFFFE0C0);
     WriteArchive();
     data = std::make_unique<GameData>();
     BindGameData(data.get());
@@ -325,6 +326,46 @@ TEST_F(MessageTest, RefusedLinesAndTextsChangeNothing) {
   EXPECT_EQ(win->GetLine(0).font, 2u);
   EXPECT_EQ(win->SetText(long255.c_str(), 0), 0u);
   EXPECT_EQ(win->GetLine(0).glyphCount, 255u);
+}
+
+TEST_F(MessageTest, SpeakerNameAndLinesShareDepthAndColourAboveTheFrame) {
+  FaceWindow* face = scene->m_pFace;
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->LoadFace("chf001_00", FaceWindow::kByName), 0u);
+  for (uint32_t type : {0u, 2u}) {
+    SCOPED_TRACE(type);
+    win->CloseWindow();
+    Frame();
+    win->OpenWindow(type);
+    win->ClearText();
+    win->SetShowAllNext(1);
+    scene->ShowMessage(Twelve(), 0);
+    // The scene's order: the window, then the face it brought along.
+    for (int i = 0; i < 40 && win->IsAnimating(); ++i) {
+      clock.ms += 16;
+      scene->m_QueuedTexts = 0;
+      win->FrameMove();
+      face->SetFrameType(win->GetFrameType());
+      if (!win->IsAnimating()) face->ShowFace(1);
+      face->FrameMove();
+    }
+    clock.ms += 16;
+    scene->m_QueuedTexts = 0;
+    win->FrameMove();
+    face->FrameMove();
+    auto q = Queued();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_STREQ(q[0].text, Twelve());
+    EXPECT_STREQ(q[1].text, plat::SJ("リィナ"));
+    EXPECT_EQ(q[1].font, 2u);
+    for (const auto& e : q) {
+      EXPECT_FLOAT_EQ(e.z, 0.9f);
+      EXPECT_EQ(e.colour, type == 2 ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+    float x = 0, y = 0, z = 0;
+    win->FrameSprite(type)->GetPosition(&x, &y, &z);
+    EXPECT_LT(z, q[1].z);
+  }
 }
 
 // ---- Frames ----
