@@ -145,13 +145,9 @@ uint32_t ORB_LoadFace(const char* text) {
   if (!text) return 0;
   const size_t len = strnlen(text, 3);
   if (len < 3) {
-    // Decimal digits only; anything else names no table entry.
+    // The leading decimal digits, as the C library reads them ("" is 0).
     int32_t index = 0;
-    for (size_t i = 0; i < len; ++i) {
-      if (text[i] < '0' || text[i] > '9') return 0;
-      index = index * 10 + (text[i] - '0');
-    }
-    if (len == 0) return 0;
+    for (size_t i = 0; i < len && text[i] >= '0' && text[i] <= '9'; ++i) index = index * 10 + (text[i] - '0');
     return B(CurrentStoryTarget().LoadFace(nullptr, index));
   }
   return B(CurrentStoryTarget().LoadFace(text, -1));
