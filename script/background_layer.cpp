@@ -7,11 +7,11 @@
 #include "campaign/game_data_access.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
+#include "script/layer_sprite.h"
 #include "platform/clock.h"
 
 namespace {
 constexpr uint32_t kFail = 0x80004005;
-constexpr const char* kArchive = "data\\data.vlt";
 constexpr uint32_t kClear = 0x00FFFFFF, kOpaque = 0xFFFFFFFF;
 
 uint32_t Alpha(uint32_t elapsed, uint32_t duration) {
@@ -55,14 +55,13 @@ uint32_t BackgroundLayer::LoadBG(const char* name) {
   // A name too long for the member buffer names no picture.
   int n = std::snprintf(member, sizeof member, "%s\\%s.png", "bg", name);
   Sprite* sprite = nullptr;
-  if (n > 0 && size_t(n) < sizeof member) sprite = CreateSpriteFromPng(m_pGraph, nullptr, kArchive, member, 0);
+  if (n > 0 && size_t(n) < sizeof member) sprite = LoadShownSprite(m_pGraph, member, 0);
   if (!sprite) {
     NQ_Trace("LoadBG Error %s:%s:%d", member, "varrow_bg", __LINE__);
     return kFail;
   }
   Slot& s = m_Slot[m_LoadSlot];
   s.pSprite = sprite;
-  sprite->Show(1);
   sprite->SetColour(kClear);
   s.baseX = s.baseY = 0;
   m_bBusy = 0;

@@ -6,11 +6,11 @@
 
 #include "app/scene_base.h"
 #include "engine/sprite.h"
+#include "script/layer_sprite.h"
 #include "platform/clock.h"
 
 namespace {
 constexpr uint32_t kFail = 0x80004005;
-constexpr const char* kArchive = "data\\data.vlt";
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 float SinDeg(double deg) { return float(std::sin(deg * kDegree)); }
@@ -49,7 +49,7 @@ uint32_t ClipLayer::Show(const char* name, bool second) {
   // A name too long for the member buffer names no picture.
   int n = name ? std::snprintf(member, sizeof member, "%s\\%s.png", "clip", name) : -1;
   DestroySprite();
-  if (n > 0 && size_t(n) < sizeof member) m_pSprite = CreateSpriteFromPng(m_pGraph, nullptr, kArchive, member, 1);
+  if (n > 0 && size_t(n) < sizeof member) m_pSprite = LoadShownSprite(m_pGraph, member, 1);
   if (!m_pSprite) return kFail;
   if (second)
     m_pSprite->SetPosition(400, 250, kSecondDepth);
@@ -58,7 +58,6 @@ uint32_t ClipLayer::Show(const char* name, bool second) {
   else
     m_pSprite->SetPosition(600, 215, kDepth);
   m_pSprite->SetScale(0, SinDeg(2));
-  m_pSprite->Show(1);
   m_bBusy = 1;
   m_Effect = kEffectOpen;
   m_StartTime = plat::ClockMs();

@@ -16,6 +16,10 @@ protected:
     LayerFixture::SetUp();
     AddPicture("bg\\one.png", 80, 60, 0xFF102030);
     AddPicture("bg\\two.png", 40, 30, 0xFF405060);
+    auto png = kit::SolidPng(40, 30, 0xFF405060);
+    archive.Add("bg\\cut.png", std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)));
+    archive.Add("bg\\text.png", std::string("not a picture"));
+    archive.Add("bg\\empty.png", std::vector<uint8_t>{});
     WriteArchive();
     bg = BackgroundLayer::Create(graph);
     ASSERT_NE(bg, nullptr);
@@ -156,7 +160,7 @@ TEST_F(BackgroundTest, MissingPictureFailsAndLeavesTheScreenAsItWas) {
   ASSERT_EQ(bg->LoadBG("one"), 0u);
   bg->FadeIn(0, 0);
   Frame();
-  EXPECT_EQ(bg->LoadBG("nothing"), 0x80004005u);
+  for (const char* bad : {"nothing", "cut", "text", "empty"}) EXPECT_EQ(bg->LoadBG(bad), 0x80004005u) << bad;
   EXPECT_EQ(bg->LoadBG(std::string(300, 'x').c_str()), 0x80004005u);  // longer than any member name
   EXPECT_EQ(bg->IsBusy(), 0u);
   auto q = Frame();

@@ -16,6 +16,8 @@ protected:
     LayerFixture::SetUp();
     AddPicture("chara\\a.png", 64, 128, 0xFFFF0000);
     AddPicture("chara\\b.png", 32, 100, 0xFF00FF00);
+    auto png = kit::SolidPng(32, 100, 0xFF00FF00);
+    archive.Add("chara\\cut.png", std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)));
     WriteArchive();
     layer = CharaLayer::Create(graph);
     ASSERT_NE(layer, nullptr);
@@ -146,6 +148,7 @@ TEST_F(CharaTest, RefusalsAndCallsOnALayerNeverShown) {
   EXPECT_EQ(layer->HideChara(0, 100), 0u);
   EXPECT_EQ(layer->IsBusy(), 0u);
   EXPECT_EQ(layer->LoadChara("missing"), kFail);
+  EXPECT_EQ(layer->LoadChara("cut"), kFail);
   EXPECT_EQ(layer->LoadChara(std::string(300, 'c').c_str()), kFail);
   EXPECT_TRUE(Frame().empty());
   ASSERT_EQ(layer->LoadChara("a"), 0u);

@@ -16,6 +16,8 @@ protected:
   void SetUp() override {
     LayerFixture::SetUp();
     AddPicture("clip\\c1.png", 200, 100, 0xFF0000FF);
+    auto png = kit::SolidPng(200, 100, 0xFF0000FF);
+    archive.Add("clip\\cut.png", std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)));
     WriteArchive();
     clip[0] = ClipLayer::Create(graph);
     clip[1] = ClipLayer::Create(graph);
@@ -142,6 +144,7 @@ TEST_F(ClipTest, SecondClipMovesOnlyAFirstClipShownAfterIt) {
 TEST_F(ClipTest, MissingPictureLeavesTheLayerEmpty) {
   ASSERT_EQ(clip[0]->ShowClip("c1"), 0u);
   EXPECT_EQ(clip[0]->ShowClip("none"), 0x80004005u);
+  EXPECT_EQ(clip[0]->ShowClip("cut"), 0x80004005u);
   EXPECT_EQ(clip[0]->ShowClip(std::string(300, 'n').c_str()), 0x80004005u);
   EXPECT_EQ(clip[1]->ShowSecondClip("none"), 0x80004005u);
   EXPECT_EQ(ClipLayer::IsSecondClipShown(), 0u);
