@@ -18,9 +18,12 @@ constexpr uint32_t kEdge = 0xFFFFFFFF, kInk = 0xFFFFFFFF;
 std::vector<uint8_t> Labelled(int w, int h, uint32_t fill, const std::string& label) {
   kit::Canvas c(uint32_t(w), uint32_t(h), fill);
   c.Outline(0, 0, w, h, kEdge);
-  int scale = w >= 200 ? 4 : 2;
+  // Large and centred on the big pictures, in the top corner of the faces.
+  int scale = w >= 200 ? 6 : 2;
   while (scale > 1 && kit::Canvas::TextWidth(label, scale) + 8 > w) --scale;
-  c.Text(4, 4, label, kInk, scale);
+  int x = w >= 200 ? (w - kit::Canvas::TextWidth(label, scale)) / 2 : 4;
+  int y = w >= 200 ? h / 3 : 4;
+  c.Text(x, y, label, kInk, scale);
   return c.Png();
 }
 
