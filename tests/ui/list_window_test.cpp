@@ -675,3 +675,29 @@ TEST_F(ListTest, ChangingSetting0RemakesTheCharacterBackgroundsAtTheNextFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListTest, ClanRow28ShowsThePlayersImportedPicture) {
+  std::filesystem::create_directories(dir / "save/face");
+  const std::vector<uint8_t> png = kit::SolidPng(64, 64, 0xFF00FF00);
+  FILE* f = std::fopen((dir / "save/face/mine.png").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(png.data(), 1, png.size(), f);
+  std::fclose(f);
+  data->smallPictureImported = 1;
+  std::strcpy(data->smallPicturePath, "save\\face\\mine.png");
+  SpriteSheet strips{EntryTexture("sys\\svlist.png", "data\\data.vlt"), {465, 192, 512.0f, 256.0f}};
+  SetClanListSheets(&strips, nullptr);
+  ListWindow* l = Make(kListClans, Ids(29));
+  ASSERT_NE(l->m_PlayerClan.pTexture, nullptr);
+  plat::Texture* shown = nullptr;
+  ASSERT_NE(l->Cell(28).sprite[1], nullptr);
+  l->Cell(28).sprite[1]->GetTexture(&shown);
+  EXPECT_EQ(shown, l->m_PlayerClan.pTexture);
+  EXPECT_EQ(l->Cell(3).sprite[1], nullptr);  // no picture sheet handed in
+  SetClanListSheets(nullptr, nullptr);
+  NQ_ReleaseTexture(strips.pTexture);
+}
+
+}  // namespace
