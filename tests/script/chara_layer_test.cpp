@@ -166,6 +166,22 @@ TEST_F(CharaTest, ShowDuringAFadeOutRestartsAsAFadeIn) {
   EXPECT_EQ(Alpha(Frame()[0].colour), 0u);
 }
 
+TEST_F(CharaTest, FadeAndMoveTimelinesSurviveTheClockWrap) {
+  clock.ms = 0xFFFFFFF0u;
+  ASSERT_EQ(layer->LoadChara("a"), 0u);
+  ASSERT_EQ(layer->ShowChara(0, 64), 0u);
+  clock.ms += 32;  // past 0
+  EXPECT_EQ(Alpha(Frame()[0].colour), 127u);
+  clock.ms += 32;
+  Frame();
+  EXPECT_EQ(layer->IsBusy(), 0u);
+  clock.ms = 0xFFFFFFFFu;
+  ASSERT_EQ(layer->MoveChara(100, 0, 200), 0u);
+  clock.ms += 50;
+  EXPECT_EQ(Alpha(Frame()[0].colour), 255u - 127u);
+  EXPECT_EQ(layer->MoveHalf(), 0u);
+}
+
 // ---- The scene base's wrappers ----
 
 class SceneCharaTest : public story_test::LayerFixture {

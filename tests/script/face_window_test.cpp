@@ -246,4 +246,22 @@ TEST_F(FaceTest, FaceLoadedWhileHiddenShowsWithTheWindow) {
   EXPECT_EQ(Draw(face).size(), 1u);
 }
 
+TEST_F(FaceTest, ScanLinePausesAfterALoadForTwelveRowsOfItsSpeed) {
+  ASSERT_EQ(face->ShowFace(1), 0u);
+  for (uint32_t level = 1; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    face->SetFaceNoise(level);
+    Step();
+    ASSERT_EQ(face->LoadFace("chf001_00", FaceWindow::kByName), 0u);
+    uint32_t paused = 0;
+    for (int f = 0; f < 20; ++f) {
+      Step();
+      uint32_t c = 0;
+      face->NoiseSprite(0)->GetColours(&c, nullptr, nullptr, nullptr);
+      if (c == 0x00FFFFFFu) ++paused;
+    }
+    EXPECT_EQ(paused, (12 + level - 1) / level);
+  }
+}
+
 }  // namespace
