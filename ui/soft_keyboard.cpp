@@ -524,7 +524,8 @@ uint32_t SoftKeyboard::ChangePage(uint32_t p) {
   if (p >= kSoftKeyPages || p == m_Page) return 0;
   if (m_State != kSoftKeyInput && m_State != kSoftKeyPageChange) return 0;
   uint32_t count = 0;
-  ShowButtons(GetPageKeys(m_Page, &count), count, 0);
+  Button** keys = GetPageKeys(m_Page, &count);
+  ShowButtons(keys, count, 0);
   if (m_pDelete) m_pDelete->Show(0);
   SetTabLook(m_Page, 0);
   iSelectBtn = -1;
@@ -698,7 +699,8 @@ float SoftKeyboard::StepState() {
       for (uint32_t t = 0; t < kSoftKeyPages; ++t) SetTabLook(t, 0);
       SetShown(m_pFrame[kHighlight], false);
       uint32_t count = 0;
-      ShowButtons(GetPageKeys(m_Page, &count), count, 0);
+      Button** keys = GetPageKeys(m_Page, &count);
+      ShowButtons(keys, count, 0);
       if (m_pDelete) m_pDelete->Show(0);
       StartSlideTimer(&m_Slide, 0, kSoftKeySlide, plat::ClockMs(), kSlideMs);
       slide = 0;
