@@ -163,12 +163,15 @@ uint32_t ScnClearPage() {
   return kStepFrameDone;
 }
 
+// Entering the backlog keeps the current position in the slot after the
+// newest page start, where stepping forward leaves the backlog again.
 uint32_t BacklogBack() {
   Backlog& b = g_Backlog;
   if (b.count == 0) return 0;
   if (!b.active) {
     b.active = 1;
-    b.cursor = b.count - 1;
+    b.offsets[b.count] = S().scenarioPos;
+    b.cursor = b.count;
   }
   if (b.cursor > 0) --b.cursor;
   SetResumeCallback(nullptr);
@@ -184,13 +187,10 @@ uint32_t BacklogForward() {
   SetResumeCallback(nullptr);
   g_Paging.lineIndex = 0;
   g_Paging.pageOpen = 0;
-  if (b.cursor + 1 >= b.count) {
+  if (++b.cursor >= b.count) {
     b.active = 0;
     b.cursor = b.count;
-    S().scenarioPos = b.offsets[b.count - 1];
-    return 1;
   }
-  ++b.cursor;
   S().scenarioPos = b.offsets[b.cursor];
   return 1;
 }

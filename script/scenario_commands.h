@@ -25,7 +25,7 @@ uint32_t MessageLinesPerPage();
 
 // Backlog of page starts.
 struct Backlog {
-  uint32_t offsets[kBacklogSize];
+  uint32_t offsets[kBacklogSize + 1];  // the last: the position the backlog was entered at
   uint32_t count;
   uint32_t cursor;
   uint32_t active;

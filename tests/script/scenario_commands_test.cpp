@@ -268,3 +268,45 @@ TEST_F(ScenarioTest, MalformedOperandsAreErrors) {
 
 }  // namespace
 }  // namespace scripttest
+
+namespace scripttest {
+namespace {
+
+TEST_F(ScenarioTest, AMovieThatCannotPlayEndsItsWaitOnTheNextFrame) {
+  RunScn("OP 41 \"nothing\"\nOP 42 \"nothing\"\nOP 27\nENDSCN\n");
+  EXPECT_EQ(StepScript(), kStepFrameDone);
+  EXPECT_EQ(StepScript(), kStepFrameDone);  // the wait ends
+  EXPECT_EQ(StepScript(), kStepFrameDone);  // 42 clears the page and closes the window first
+  EXPECT_TRUE(story.Has("ClearText"));
+  EXPECT_TRUE(story.Has("CloseWindow"));
+  EXPECT_EQ(StepScript(), kStepFrameDone);
+  EXPECT_EQ(StepScript(), kStepFrameDone);  // 27
+  EXPECT_EQ(GetResumeCallback(), nullptr);
+}
+
+TEST_F(ScenarioTest, TheBacklogStepsBackToEarlierPageStarts) {
+  RunScn("first:\nMESSAGE \"a\"\nWAITPAGE\nsecond:\nMESSAGE \"b\"\nWAITPAGE\nOP 27\nENDSCN\n");
+  for (int i = 0; i < 4; ++i) StepScript();
+  const Backlog& b = GetBacklog();
+  ASSERT_EQ(b.count, 2u);
+  EXPECT_EQ(b.offsets[0], 0u);
+  const uint32_t second = b.offsets[1];
+  EXPECT_GT(second, 0u);
+  const uint32_t now = GetScriptScenarioPos();
+  EXPECT_EQ(BacklogBack(), 1u);
+  EXPECT_EQ(GetScriptScenarioPos(), second);
+  EXPECT_EQ(BacklogBack(), 1u);
+  EXPECT_EQ(GetScriptScenarioPos(), 0u);
+  EXPECT_EQ(BacklogBack(), 1u);  // no page before the first
+  EXPECT_EQ(GetScriptScenarioPos(), 0u);
+  EXPECT_EQ(BacklogForward(), 1u);
+  EXPECT_EQ(GetScriptScenarioPos(), second);
+  EXPECT_EQ(b.active, 1u);
+  EXPECT_EQ(BacklogForward(), 1u);  // past the newest page: out of the backlog where it began
+  EXPECT_EQ(GetScriptScenarioPos(), now);
+  EXPECT_EQ(b.active, 0u);
+  EXPECT_EQ(BacklogForward(), 0u);
+}
+
+}  // namespace
+}  // namespace scripttest
