@@ -66,6 +66,10 @@ public:
   // The strategic map's hex blink.
   virtual uint32_t SetHexBlink(uint32_t x, uint32_t y, uint32_t on) = 0;
   virtual uint32_t SetAllHexBlink(uint32_t on) = 0;
+  // The backlog: pages shown again at once, in grey; a right click (a new
+  // press of mouse button 1) returns to the newest page.
+  virtual uint32_t SetBacklogMode(uint32_t) { return 0; }
+  virtual uint32_t BacklogReturnPressed() { return 0; }
 };
 
 // Null goes back to the application's current scene.

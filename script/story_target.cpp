@@ -4,6 +4,7 @@
 #include "script/story_target.h"
 
 #include "app/scene_base.h"
+#include "engine/input.h"
 #include "script/background_layer.h"
 #include "script/clip_layer.h"
 #include "script/face_window.h"
@@ -141,8 +142,19 @@ public:
   uint32_t StartFundsRoll() override { return 0; }
 #endif
   uint32_t ShowMessage(const char* text, uint32_t line) override {
+#ifdef VARROW_HAS_MESSAGE_WINDOW
+    if (m_bBacklog && Window()) Window()->SetShowAllNext(1);
+#endif
     return Scene() && Scene()->ShowMessage(text, line) == kOk;
   }
+  uint32_t SetBacklogMode(uint32_t on) override {
+    m_bBacklog = on ? 1 : 0;
+#ifdef VARROW_HAS_MESSAGE_WINDOW
+    if (Window()) Window()->SetBacklogMode(on);
+#endif
+    return 1;
+  }
+  uint32_t BacklogReturnPressed() override { return NQ_GetMouseButton(1, kInputPressed) ? 1 : 0; }
 
   uint32_t LoadFace(const char* name, int32_t index) override {
     // The face shows once the window is open (the scene base shows it).
@@ -176,6 +188,9 @@ public:
     Scene()->SetAllHexBlink(on);
     return 1;
   }
+
+private:
+  uint32_t m_bBacklog = 0;
 };
 
 }  // namespace

@@ -308,5 +308,27 @@ TEST_F(ScenarioTest, TheBacklogStepsBackToEarlierPageStarts) {
   EXPECT_EQ(BacklogForward(), 0u);
 }
 
+TEST_F(ScenarioTest, PagesShownAgainFromTheBacklogChangeNothing) {
+  RunScn("MESSAGE \"a\"\nWAITPAGE\nSETFLAG flag:9 1\nOP 0x62 5\nMESSAGE \"b\"\nWAITPAGE\nOP 27\nENDSCN\n");
+  for (int i = 0; i < 4; ++i) StepScript();  // both pages, the flag and the points
+  EXPECT_EQ(GetScriptVar(10), 5u);
+  SetScriptFlag(9, 0);
+  story.calls.clear();
+  story.advanceAfter = 1000;
+  EXPECT_EQ(BacklogBack(), 1u);
+  EXPECT_EQ(BacklogBack(), 1u);  // the first page
+  EXPECT_TRUE(story.Has("Backlog 1"));
+  for (int i = 0; i < 4; ++i) StepScript();
+  EXPECT_TRUE(story.Has("Show 0 a"));
+  EXPECT_FALSE(TestScriptFlag(9));  // passed over
+  EXPECT_EQ(GetScriptVar(10), 5u);
+  EXPECT_NE(GetResumeCallback(), nullptr);  // the page waits for the player
+  // A right click returns to the newest page and out of the backlog.
+  story.backlogReturn = 1;
+  EXPECT_EQ(StepScript(), kStepFrameDone);
+  EXPECT_EQ(GetBacklog().active, 0u);
+  EXPECT_TRUE(story.Has("Backlog 0"));
+}
+
 }  // namespace
 }  // namespace scripttest

@@ -117,6 +117,9 @@ public:
   uint32_t SkipReadMessages() override { return skipRead; }
   uint32_t SetHexBlink(uint32_t x, uint32_t y, uint32_t on) override { Log("HexBlink " + N(x) + " " + N(y) + " " + N(on)); return 1; }
   uint32_t SetAllHexBlink(uint32_t on) override { Log("AllHexBlink " + N(on)); return 1; }
+  uint32_t backlogReturn = 0;
+  uint32_t SetBacklogMode(uint32_t on) override { Log("Backlog " + N(on)); return 1; }
+  uint32_t BacklogReturnPressed() override { return backlogReturn; }
 };
 
 }  // namespace scripttest
