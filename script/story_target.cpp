@@ -11,10 +11,7 @@
 #include "script/screen_effects.h"
 #include "ui/system_menu.h"
 #include "ui/ui_context.h"
-#if __has_include("script/message_window.h")
 #include "script/message_window.h"
-#define VARROW_HAS_MESSAGE_WINDOW 1
-#endif
 
 namespace {
 
@@ -25,9 +22,7 @@ BackgroundLayer* BG() { return Scene() ? Scene()->m_pBG : nullptr; }
 ScreenEffects* Effects() { return Scene() ? Scene()->m_pEffects : nullptr; }
 FaceWindow* Face() { return Scene() ? Scene()->m_pFace : nullptr; }
 ClipLayer* Clip(uint32_t i) { return Scene() && i < 2 ? Scene()->m_pClip[i] : nullptr; }
-#ifdef VARROW_HAS_MESSAGE_WINDOW
 MessageWindow* Window() { return Scene() ? Scene()->m_pMessage : nullptr; }
-#endif
 
 class SceneTarget final : public StoryTarget {
 public:
@@ -86,7 +81,6 @@ public:
   uint32_t CloseClip(uint32_t clip) override { return Clip(clip) && Clip(clip)->CloseClip() == kOk; }
   uint32_t IsClipBusy(uint32_t clip) override { return Clip(clip) ? Clip(clip)->IsBusy() : 0; }
 
-#ifdef VARROW_HAS_MESSAGE_WINDOW
   uint32_t OpenWindow(uint32_t frameType) override {
     if (!Window()) return 0;
     Window()->OpenWindow(frameType);
@@ -129,29 +123,13 @@ public:
     Window()->StartFundsRoll();
     return 1;
   }
-#else
-  uint32_t OpenWindow(uint32_t) override { return 0; }
-  uint32_t CloseWindow() override { return 0; }
-  uint32_t IsWindowAnimating() override { return 0; }
-  uint32_t SetLayout(uint32_t, uint32_t) override { return 0; }
-  uint32_t ClearText() override { return 0; }
-  uint32_t WaitAdvance(uint32_t) override { return 1; }
-  uint32_t ShowChoices(const char* const[3], const uint32_t[3], uint32_t) override { return 0; }
-  uint32_t GetChoice() override { return 1; }
-  uint32_t SetAutoAdvance(uint32_t) override { return 0; }
-  uint32_t StartFundsRoll() override { return 0; }
-#endif
   uint32_t ShowMessage(const char* text, uint32_t line) override {
-#ifdef VARROW_HAS_MESSAGE_WINDOW
     if (m_bBacklog && Window()) Window()->SetShowAllNext(1);
-#endif
     return Scene() && Scene()->ShowMessage(text, line) == kOk;
   }
   uint32_t SetBacklogMode(uint32_t on) override {
     m_bBacklog = on ? 1 : 0;
-#ifdef VARROW_HAS_MESSAGE_WINDOW
     if (Window()) Window()->SetBacklogMode(on);
-#endif
     return 1;
   }
   uint32_t BacklogReturnPressed() override { return NQ_GetMouseButton(1, kInputPressed) ? 1 : 0; }
