@@ -1,10 +1,14 @@
 #include "ui/soft_keyboard.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/sprite.h"
 #include "platform/sjis.h"
+#include "engine/texture_table.h"
+#include "platform/files.h"
+#include "tests/kit/temp_dir.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/button.h"
 
@@ -624,6 +628,43 @@ TEST_F(KeyboardTest, KeysAndSpritesThatCouldNotBeMadeAreSkipped) {
   EXPECT_EQ(k->RestoreDeviceObjects(), 0u);
   DestroySoftKeyboard(k);
   DestroySoftKeyboard(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoftKeyboardPictures, SampleHoldsBothSheetsOfTheirSizes) {
+  const char* sample = std::getenv("VARROW_SAMPLE_DIR");
+  ASSERT_TRUE(sample);
+  plat::SetBaseFolder(sample);
+  uint32_t w = 0, h = 0;
+  float tw = 0, th = 0;
+  EXPECT_EQ(GetPngSize("data\\data.vlt", "softkey\\key.png", &w, &h, &tw, &th), 0u);
+  EXPECT_EQ(w, 1008u);
+  EXPECT_EQ(h, 972u);
+  EXPECT_EQ(tw, 1024);
+  EXPECT_EQ(GetPngSize("data\\data.vlt", "softkey\\softkey.png", &w, &h, nullptr, nullptr), 0u);
+  EXPECT_EQ(w, 800u);
+  EXPECT_EQ(h, 435u);
+  plat::SetBaseFolder("");
+}
+
+TEST(SoftKeyboardPictures, MissingPicturesLeaveNullTexturesAndAWorkingKeyboard) {
+  kit::TempDir dir(kit::TempDir::AsBase, "softkey-missing");
+  SpriteSheet sheets[2];
+  sheets[0].size.width = 7;
+  EXPECT_EQ(LoadSoftKeyboardTextures(sheets), 0u);
+  EXPECT_EQ(sheets[0].pTexture, nullptr);
+  EXPECT_EQ(sheets[0].size.width, 0u);
+  EXPECT_EQ(sheets[1].pTexture, nullptr);
+  EXPECT_EQ(ReleaseSoftKeyboardTextures(sheets), 0u);
+  GraphicsSystem graph(1024);
+  SoftKeyboard* kb = CreateSoftKeyboard(&graph, nullptr);
+  ASSERT_NE(kb, nullptr);
+  EXPECT_EQ(kb->m_bOwnsSheets, 1u);
+  EXPECT_NE(kb->m_pKeys2[84], nullptr);
+  DestroySoftKeyboard(kb);
 }
 
 }  // namespace
