@@ -185,6 +185,12 @@ void WriteCode(char* text, size_t at, uint16_t code) {
 
 bool IsMark(uint16_t code) { return code == kSoftKeyVoicedMark || code == kSoftKeySemiVoicedMark; }
 
+// A lead byte and a trail byte: anything else would leave half a character.
+bool IsTwoByteCode(uint16_t code) {
+  const uint8_t trail = uint8_t(code & 0xFF);
+  return plat::IsSjisLead(uint8_t(code >> 8)) && trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+}
+
 }  // namespace
 
 // ---- Tables and places ----
@@ -238,7 +244,7 @@ void NormaliseSoftKeyText(SoftKeyText* t) {
 }
 
 uint32_t AppendSoftKeyChar(SoftKeyText* t, uint16_t code, uint32_t page, uint32_t key) {
-  if (!t || code < 0x100 || !plat::IsSjisLead(uint8_t(code >> 8))) return 0;
+  if (!t || !IsTwoByteCode(code)) return 0;
   NormaliseSoftKeyText(t);
   if (t->length >= kSoftKeyMaxChars) return 0;
   size_t bytes = 0;
@@ -264,7 +270,7 @@ uint32_t MarkSoftKeyChar(SoftKeyText* t, uint16_t mark) {
   const uint16_t now = CodeAt(t->text, last);
   if (now != row.code && now != row.voiced && now != row.semiVoiced) return 0;
   const uint16_t next = mark == kSoftKeyVoicedMark ? row.voiced : row.semiVoiced;
-  if (next == 0) return 0;
+  if (!IsTwoByteCode(next)) return 0;
   WriteCode(t->text, last, next);
   return 1;
 }

@@ -170,6 +170,13 @@ TEST(SoftKeyTextState, TwelveCharacterLimitCountsOneAndTwoByteCharactersAlike) {
   EXPECT_EQ(AppendSoftKeyChar(&t, Code("す"), 0, 12), 0u);
   EXPECT_EQ(std::strlen(t.text), 24u);
   EXPECT_EQ(t.text[24], 0);
+
+  // Codes that are not one whole two-byte character are never appended.
+  SoftKeyText e{};
+  for (uint16_t bad : {uint16_t(0x8100), uint16_t(0x0041), uint16_t(0x827F), uint16_t(0x82FD), uint16_t(0xA0A0)})
+    EXPECT_EQ(AppendSoftKeyChar(&e, bad, 0, 0), 0u) << std::hex << bad;
+  EXPECT_EQ(e.length, 0u);
+  EXPECT_EQ(e.text[0], 0);
 }
 
 TEST(SoftKeyTextState, DeleteTakesTheWholeLastCharacter) {
