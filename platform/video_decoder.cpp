@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kQueue = 6;                 // pictures decoded ahead
 constexpr int kPool = kQueue + 1;         // plus the one on show
+constexpr size_t kScalerSlack = 64;       // pixels behind each picture buffer
 constexpr uint32_t kAudioAheadMs = 400;   // sound decoded ahead of its time
 constexpr uint32_t kAudioFifoMs = 3000;   // sound held at most
 constexpr int kCueSteps = 4000;           // steps taken to find the first picture
@@ -202,7 +203,9 @@ struct VideoDecoder::Impl {
     pkt = av_packet_alloc();
     frame = av_frame_alloc();
     if (!pkt || !frame) return false;
-    pool.assign(kPool, std::vector<uint32_t>(size_t(w) * h, 0xFF000000u));
+    // The scaler's vector code may write a little past the last row, so
+    // every picture buffer has slack behind it.
+    pool.assign(kPool, std::vector<uint32_t>(size_t(w) * h + kScalerSlack, 0xFF000000u));
     front = 0;
     freeCount = 0;
     for (int i = 1; i < kPool; ++i) freeBufs[freeCount++] = i;
