@@ -1,13 +1,12 @@
 #include "script/background_layer.h"
 
-#include <cstdio>
 #include <new>
 
 #include "app/scene_base.h"
 #include "campaign/game_data_access.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
-#include "script/layer_sprite.h"
+#include "script/layer_picture.h"
 #include "platform/clock.h"
 
 namespace {
@@ -28,41 +27,24 @@ BackgroundLayer::~BackgroundLayer() {
   DestroySlot(1);
 }
 
-void BackgroundLayer::DestroySlot(uint32_t slot) {
-  delete m_Slot[slot].pSprite;
-  m_Slot[slot].pSprite = nullptr;
-}
+void BackgroundLayer::DestroySlot(uint32_t slot) { DestroyLayerSlot(m_Slot[slot]); }
 
-#define BG_PHASE(CALL)                          \
-  for (Slot & s : m_Slot)                       \
-    if (s.pSprite) {                            \
-      uint32_t hr = s.pSprite->CALL;            \
-      if (hr) return hr;                        \
-    }                                           \
-  return 0
-
-uint32_t BackgroundLayer::InitDeviceObjects(plat::Device*) { BG_PHASE(InitDeviceObjects()); }
-uint32_t BackgroundLayer::RestoreDeviceObjects() { BG_PHASE(RestoreDeviceObjects()); }
-uint32_t BackgroundLayer::DeleteDeviceObjects() { BG_PHASE(DeleteDeviceObjects()); }
-uint32_t BackgroundLayer::InvalidateDeviceObjects() { BG_PHASE(InvalidateDeviceObjects()); }
-#undef BG_PHASE
+uint32_t BackgroundLayer::InitDeviceObjects(plat::Device*) { return LayerSlotsPhase(m_Slot, &Sprite::InitDeviceObjects); }
+uint32_t BackgroundLayer::RestoreDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::RestoreDeviceObjects); }
+uint32_t BackgroundLayer::DeleteDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::DeleteDeviceObjects); }
+uint32_t BackgroundLayer::InvalidateDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::InvalidateDeviceObjects); }
 
 uint32_t BackgroundLayer::LoadBG(const char* name) {
   if (m_bBusy || !name) return kFail;
   MarkPictureSeen(name);
   DestroySlot(m_LoadSlot);
-  char member[260];
-  // A name too long for the member buffer names no picture.
-  int n = std::snprintf(member, sizeof member, "%s\\%s.png", "bg", name);
-  Sprite* sprite = nullptr;
-  if (n > 0 && size_t(n) < sizeof member) sprite = LoadShownSprite(m_pGraph, member, 0);
+  Sprite* sprite = LoadLayerPicture(m_pGraph, "bg", name);
   if (!sprite) {
-    NQ_Trace("LoadBG Error %s:%s:%d", member, "varrow_bg", __LINE__);
+    NQ_Trace("LoadBG Error %s:%s:%d", name, "varrow_bg", __LINE__);
     return kFail;
   }
   Slot& s = m_Slot[m_LoadSlot];
   s.pSprite = sprite;
-  sprite->SetColour(kClear);
   s.baseX = s.baseY = 0;
   m_bBusy = 0;
   m_bArmed = 0;
@@ -174,16 +156,11 @@ uint32_t BackgroundLayer::FrameMove() {
         break;
     }
   }
-  for (Slot& s : m_Slot) {
-    if (!s.pSprite) continue;
-    s.pSprite->SetPosition(s.baseX + s.x, s.baseY + s.y, s.depth);
-    s.pSprite->FrameMove();
-  }
+  PlaceLayerSlots(m_Slot);
   return 0;
 }
 
 uint32_t BackgroundLayer::Render() {
-  for (Slot& s : m_Slot)
-    if (s.pSprite) s.pSprite->Render();
+  RenderLayerSlots(m_Slot);
   return 0;
 }

@@ -1,12 +1,11 @@
 #include "script/chara_layer.h"
 
-#include <cstdio>
 #include <new>
 
 #include "app/scene_base.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
-#include "script/layer_sprite.h"
+#include "script/layer_picture.h"
 #include "platform/clock.h"
 
 namespace {
@@ -30,40 +29,23 @@ CharaLayer::~CharaLayer() {
   DestroySlot(1);
 }
 
-void CharaLayer::DestroySlot(uint32_t slot) {
-  delete m_Slot[slot].pSprite;
-  m_Slot[slot].pSprite = nullptr;
-}
+void CharaLayer::DestroySlot(uint32_t slot) { DestroyLayerSlot(m_Slot[slot]); }
 
-#define CHARA_PHASE(CALL)                       \
-  for (Slot & s : m_Slot)                       \
-    if (s.pSprite) {                            \
-      uint32_t hr = s.pSprite->CALL;            \
-      if (hr) return hr;                        \
-    }                                           \
-  return 0
-
-uint32_t CharaLayer::InitDeviceObjects(plat::Device*) { CHARA_PHASE(InitDeviceObjects()); }
-uint32_t CharaLayer::RestoreDeviceObjects() { CHARA_PHASE(RestoreDeviceObjects()); }
-uint32_t CharaLayer::DeleteDeviceObjects() { CHARA_PHASE(DeleteDeviceObjects()); }
-uint32_t CharaLayer::InvalidateDeviceObjects() { CHARA_PHASE(InvalidateDeviceObjects()); }
-#undef CHARA_PHASE
+uint32_t CharaLayer::InitDeviceObjects(plat::Device*) { return LayerSlotsPhase(m_Slot, &Sprite::InitDeviceObjects); }
+uint32_t CharaLayer::RestoreDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::RestoreDeviceObjects); }
+uint32_t CharaLayer::DeleteDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::DeleteDeviceObjects); }
+uint32_t CharaLayer::InvalidateDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::InvalidateDeviceObjects); }
 
 uint32_t CharaLayer::LoadChara(const char* name) {
   if (m_bBusy || !name) return kFail;
   DestroySlot(m_LoadSlot);
-  char member[260];
-  // A name too long for the member buffer names no picture.
-  int n = std::snprintf(member, sizeof member, "%s\\%s.png", "chara", name);
-  Sprite* sprite = nullptr;
-  if (n > 0 && size_t(n) < sizeof member) sprite = LoadShownSprite(m_pGraph, member, 0);
+  Sprite* sprite = LoadLayerPicture(m_pGraph, "chara", name);
   if (!sprite) {
-    NQ_Trace("LoadChara Error %s:%s:%d", member, "varrow_chara", __LINE__);
+    NQ_Trace("LoadChara Error %s:%s:%d", name, "varrow_chara", __LINE__);
     return kFail;
   }
   Slot& s = m_Slot[m_LoadSlot];
   s.pSprite = sprite;
-  sprite->SetColour(kClear);
   s.baseX = s.baseY = 0;
   m_bShown = 0;
   m_Effect = kEffectFadeIn;
@@ -178,16 +160,11 @@ uint32_t CharaLayer::FrameMove() {
         break;
     }
   }
-  for (Slot& s : m_Slot) {
-    if (!s.pSprite) continue;
-    s.pSprite->SetPosition(s.baseX + s.x, s.baseY + s.y, s.depth);
-    s.pSprite->FrameMove();
-  }
+  PlaceLayerSlots(m_Slot);
   return 0;
 }
 
 uint32_t CharaLayer::Render() {
-  for (Slot& s : m_Slot)
-    if (s.pSprite) s.pSprite->Render();
+  RenderLayerSlots(m_Slot);
   return 0;
 }
