@@ -12,6 +12,7 @@
 #include "script/scene_glue.h"
 #include "script/script_commands.h"
 #include "script/script_vm.h"
+#include "script/script_waits.h"
 
 namespace {
 
@@ -39,19 +40,7 @@ bool CheckValue(uint32_t k) { return Check(k < kShipValueCount); }
 bool CheckCounter(uint32_t array, uint32_t index) { return Check(IsSeenCounterIndex(array, index)); }
 bool CheckHex(uint32_t x, uint32_t y) { return Check(x < kHexCount && y < kHexCount); }
 
-template <uint32_t (*Idle)()>
-uint32_t ResumeUntil() {
-  SetResumeCallback(ResumeUntil<Idle>);
-  if (!Idle()) return kStepWaiting;
-  SetResumeCallback(nullptr);
-  return kStepFrameDone;
-}
 uint32_t BGAndCharasIdle() { return ORB_IsBGIdle() && ORB_IsCharaIdle(); }
-
-uint32_t Park(ScriptHandler fn, uint32_t result) {
-  SetResumeCallback(fn);
-  return result;
-}
 
 // ---- 0x40-0x4A ----
 

@@ -13,6 +13,7 @@
 #include "script/script_commands.h"
 #include "script/script_logs.h"
 #include "script/script_vm.h"
+#include "script/script_waits.h"
 
 namespace {
 
@@ -38,15 +39,6 @@ uint32_t ReadText(char (&dst)[N]) {
 
 // ---- Waits: each resume function parks itself until its condition holds ----
 
-template <uint32_t (*Idle)()>
-uint32_t ResumeUntil() {
-  SetResumeCallback(ResumeUntil<Idle>);
-  if (!Idle()) return kStepWaiting;
-  SetResumeCallback(nullptr);
-  return kStepFrameDone;
-}
-
-
 constexpr ScriptHandler kWaitWindow = ResumeUntil<ORB_IsMessageWindowIdle>;
 constexpr ScriptHandler kWaitBG = ResumeUntil<ORB_IsBGIdle>;
 constexpr ScriptHandler kWaitScroll = ResumeUntil<ORB_IsBGScrollIdle>;
@@ -56,12 +48,6 @@ constexpr ScriptHandler kWaitKey = ResumeUntil<ORB_WaitOrKey>;
 constexpr ScriptHandler kWaitSE = ResumeUntil<ORB_IsSEStopped>;
 constexpr ScriptHandler kWaitBGM = ResumeUntil<ORB_IsBGMStopped>;
 constexpr ScriptHandler kWaitMovie = ResumeUntil<ORB_IsMovieDone>;
-
-// Parks a wait; the frame ends with the given result.
-uint32_t Park(ScriptHandler wait, uint32_t result) {
-  SetResumeCallback(wait);
-  return result;
-}
 
 // ---- Paging ----
 

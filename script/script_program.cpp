@@ -8,6 +8,7 @@
 #include "script/script_commands.h"
 #include "script/script_logs.h"
 #include "script/script_vm.h"
+#include "script/script_waits.h"
 
 namespace {
 
@@ -257,31 +258,13 @@ uint32_t OpApplyVarClear() {
   return kStepFrameDone;
 }
 
-uint32_t ResumeBGIdle() {
-  SetResumeCallback(ResumeBGIdle);
-  if (!ORB_IsBGIdle()) return kStepWaiting;
-  SetResumeCallback(nullptr);
-  return kStepFrameDone;
-}
-
 uint32_t OpShowBackground() {
   char picture[256];
   ReadArgString(picture, sizeof(picture));
   const uint32_t fade = ReadArgU32();
   ORB_LoadBG(picture);
   ORB_ShowBG(fade, 2000);
-  SetResumeCallback(ResumeBGIdle);
-  return kStepGoOn;
-}
-
-uint32_t OpRandom() {
-  const uint32_t n = ReadArgU32();
-  const uint32_t index = ReadArgU32();
-  if (n == 0) {
-    SetScriptFault();
-    return kStepGoOn;
-  }
-  StoreScriptVar(index, ORB_Random(n));
+  SetResumeCallback(ResumeUntil<ORB_IsBGIdle>);
   return kStepGoOn;
 }
 
@@ -444,7 +427,7 @@ const ScriptHandler kProgramCore[49] = {
     OpReservedText,   // 27
     OpReservedText,   // 28
     OpShowBackground, // 29
-    OpRandom,         // 30
+    ScnRandom,        // 30
     OpClearPage,      // 31
     ScnMessage,       // 32
     OpWaitPage,       // 33
