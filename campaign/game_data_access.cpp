@@ -407,20 +407,29 @@ int32_t AdjustShipValues(uint32_t ship, int32_t d0, int32_t d1, int32_t d2) {
 
 // ---- Inventory ----
 
+namespace {
+// The live count of an item and its week-start copy, the player's or a
+// merchant's; false when the trade names neither.
+bool ItemCounts(GameData& d, uint32_t item, int32_t trade, uint32_t** live, uint32_t** copy) {
+  if (trade == kPlayerTrade) {
+    *live = &d.items[item];
+    *copy = &d.itemsWeekStart[item];
+  } else if (TradeRecord* m = Merchant(d, trade, false)) {
+    *live = &m->stock[item];
+    *copy = &Merchant(d, trade, true)->stock[item];
+  } else {
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 uint32_t AddItem(uint32_t item, int32_t trade) {
   GameData* d = CampaignData();
   if (!d || item >= kItemKinds) return 0x80004005;
   uint32_t* live = nullptr;
   uint32_t* copy = nullptr;
-  if (trade == kPlayerTrade) {
-    live = &d->items[item];
-    copy = &d->itemsWeekStart[item];
-  } else if (TradeRecord* m = Merchant(*d, trade, false)) {
-    live = &m->stock[item];
-    copy = &Merchant(*d, trade, true)->stock[item];
-  } else {
-    return 0x80004005;
-  }
+  if (!ItemCounts(*d, item, trade, &live, &copy)) return 0x80004005;
   if (*live < 255) ++*live;
   if (*copy < 255) ++*copy;
   return 0;
@@ -431,15 +440,7 @@ uint32_t RemoveItem(uint32_t item, int32_t trade, uint32_t copyOnly) {
   if (!d || item >= kItemKinds) return 0x80004005;
   uint32_t* live = nullptr;
   uint32_t* copy = nullptr;
-  if (trade == kPlayerTrade) {
-    live = &d->items[item];
-    copy = &d->itemsWeekStart[item];
-  } else if (TradeRecord* m = Merchant(*d, trade, false)) {
-    live = &m->stock[item];
-    copy = &Merchant(*d, trade, true)->stock[item];
-  } else {
-    return 0x80004005;
-  }
+  if (!ItemCounts(*d, item, trade, &live, &copy)) return 0x80004005;
   if (!copyOnly) {
     if (*live > 0) --*live;
     if (trade == kPlayerTrade && *live == 0) d->weeksHeld[item] = 0;
