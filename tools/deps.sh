@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game and its tests need, when missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev zlib1g-dev
+pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libegl1 libegl-mesa0 libpng-dev zlib1g-dev
       libassimp-dev libglm-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
       libavutil-dev googletest libgmock-dev libbenchmark-dev libfreetype-dev fonts-ipafont-gothic)
 if [ "${1:-}" = "--test" ]; then
