@@ -15,6 +15,7 @@
 #include "platform/gfx_device.h"
 #include "platform/sjis.h"
 #include "platform/window.h"
+#include "tests/kit/gl_scene_fixture.h"
 #include "tests/kit/qvf_writer.h"
 
 namespace {
@@ -53,46 +54,20 @@ TEST(SceneTextLiterals, RoundTripThroughCp932) {
 }
 
 TEST(SceneTextGl, QueuedTextsShowTheFontsGlyphs) {
-  plat::VirtualClock clock;
-  plat::SetClockSource(&clock);
-  static bool window = plat::MainWindow().Create("text test", 800, 600, false);
-  plat::Device* raw = nullptr;
-  if (!window || plat::Failed(plat::CreateGlDevice(&raw))) {
-    plat::SetClockSource(nullptr);
-    GTEST_SKIP() << "no OpenGL context";
-  }
-  std::unique_ptr<plat::Device> dev(raw);
-
-  std::vector<uint8_t> bytes[3] = {kit::MakeIpaQvf(12), kit::MakeIpaQvf(18), kit::MakeIpaQvf(24)};
-  FontBlock fonts[3];
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_FALSE(bytes[i].empty());
-    fonts[i] = {bytes[i].data(), uint32_t(bytes[i].size())};
-  }
-  ASSERT_TRUE(NQ_CreateTextureTable(512));
-  GraphicsSystem* graph = NQ_CreateGraphicsSystem(966);
-  ASSERT_NE(graph, nullptr);
-  ASSERT_EQ(graph->InitDeviceObjects(dev.get()), 0u);
-  ASSERT_EQ(graph->RestoreDeviceObjects(), 0u);
+  kit::GlSceneFixture gl;
+  if (!gl.OpenDevice("text test")) GTEST_SKIP() << "no OpenGL context";
+  ASSERT_NO_FATAL_FAILURE(gl.LoadIpaFonts());
+  ASSERT_NO_FATAL_FAILURE(gl.CreateGraphics());
   {
     TextScene scene;
-    scene.SetGraphicsSystem(graph);
-    scene.SetFontBlocks(fonts);
-    ASSERT_EQ(scene.OneTimeSceneInit(), 0u);
-    ASSERT_EQ(scene.InitDeviceObjects(dev.get()), 0u);
-    ASSERT_EQ(scene.RestoreDeviceObjects(), 0u);
+    ASSERT_NO_FATAL_FAILURE(gl.StartScene(scene, false));
 
     std::vector<uint32_t> frame;
     for (int f = 0; f < 2; ++f) {
       ASSERT_EQ(scene.FrameMove(), 0u);
-      dev->Clear(0xFF000000u, 1.0f, true, true);
-      ASSERT_EQ(dev->BeginScene(), plat::kOk);
-      scene.Render();
-      dev->EndScene();
-      dev->Present();
+      ASSERT_NO_FATAL_FAILURE(gl.RenderFrame(scene));
     }
-    ASSERT_TRUE(dev->ReadPixels(frame));
-    ASSERT_EQ(frame.size(), 800u * 600u);
+    ASSERT_NO_FATAL_FAILURE(gl.ReadFrame(frame));
 
     // White at the glyph's coverage over black: level v shows as 17 v.
     int inked = 0, mismatched = 0;
@@ -119,13 +94,8 @@ TEST(SceneTextGl, QueuedTextsShowTheFontsGlyphs) {
     EXPECT_EQ(mismatched, 0);
     // Nothing is drawn beside the texts.
     EXPECT_EQ(frame[size_t(400) * 800 + 400] & 0xFFFFFF, 0u);
-    scene.InvalidateDeviceObjects();
-    scene.DeleteDeviceObjects();
-    scene.FinalCleanup();
+    kit::GlSceneFixture::StopScene(scene);
   }
-  NQ_DestroyGraphicsSystem(graph);
-  NQ_ReleaseAllTextures();
-  plat::SetClockSource(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/gfx_device.h"
 #include "platform/window.h"
 #include "script/background_layer.h"
+#include "tests/kit/gl_scene_fixture.h"
 #include "tests/kit/png_writer.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/vlt_writer.h"
@@ -41,29 +42,12 @@ TEST(StoryLayersGl, SceneShowsTheBackgroundAndACharacterPixelForPixel) {
   archive.Add("chara\\ch001_00.png", kit::SolidPng(40, 80, 0xFFFFFF00));
   ASSERT_TRUE(archive.WriteTo(dir / "data/data.vlt"));
 
-  plat::VirtualClock clock;
-  plat::SetClockSource(&clock);
-  static bool window = plat::MainWindow().Create("story layers test", 800, 600, false);
-  plat::Device* raw = nullptr;
-  if (!window || plat::Failed(plat::CreateGlDevice(&raw))) {
-    plat::SetClockSource(nullptr);
-    GTEST_SKIP() << "no OpenGL context";
-  }
-  std::unique_ptr<plat::Device> dev(raw);
-  ASSERT_TRUE(NQ_CreateTextureTable(512));
-  GraphicsSystem* graph = NQ_CreateGraphicsSystem(966);
-  ASSERT_NE(graph, nullptr);
-  ASSERT_EQ(graph->InitDeviceObjects(dev.get()), 0u);
-  ASSERT_EQ(graph->RestoreDeviceObjects(), 0u);
+  kit::GlSceneFixture gl;
+  if (!gl.OpenDevice("story layers test")) GTEST_SKIP() << "no OpenGL context";
+  ASSERT_NO_FATAL_FAILURE(gl.CreateGraphics());
   {
-    FontBlock fonts[3];
     SceneBase scene(7);
-    scene.SetGraphicsSystem(graph);
-    scene.SetFontBlocks(fonts);
-    ASSERT_EQ(scene.OneTimeSceneInit(), 0u);
-    SetUiScene(&scene);
-    ASSERT_EQ(scene.InitDeviceObjects(dev.get()), 0u);
-    ASSERT_EQ(scene.RestoreDeviceObjects(), 0u);
+    ASSERT_NO_FATAL_FAILURE(gl.StartScene(scene, true));
     ASSERT_EQ(scene.m_pBG->LoadBG("bg001"), 0u);
     scene.m_pBG->SetPos(-20, 10);
     scene.m_pBG->FadeIn(1, 0);
@@ -73,15 +57,10 @@ TEST(StoryLayersGl, SceneShowsTheBackgroundAndACharacterPixelForPixel) {
     std::vector<uint32_t> frame;
     for (int f = 0; f < 3; ++f) {
       ASSERT_EQ(scene.FrameMove(), 0u);
-      dev->Clear(0xFF000000u, 1.0f, true, true);
-      ASSERT_EQ(dev->BeginScene(), plat::kOk);
-      scene.Render();
-      dev->EndScene();
-      dev->Present();
-      clock.AdvanceMs(16);
+      ASSERT_NO_FATAL_FAILURE(gl.RenderFrame(scene));
+      gl.Clock().AdvanceMs(16);
     }
-    ASSERT_TRUE(dev->ReadPixels(frame));
-    ASSERT_EQ(frame.size(), 800u * 600u);
+    ASSERT_NO_FATAL_FAILURE(gl.ReadFrame(frame));
     auto at = [&](int x, int y) { return frame[size_t(y) * 800 + size_t(x)] & 0xFFFFFF; };
     // The picture moved by (-20, 10): its block at (80..89, 60..69), the seam at x 380.
     EXPECT_EQ(at(80, 60), 0x00FF00u);
@@ -99,13 +78,8 @@ TEST(StoryLayersGl, SceneShowsTheBackgroundAndACharacterPixelForPixel) {
     EXPECT_EQ(at(440, 79), 0x0000FFu);
     EXPECT_EQ(at(420, 80), 0x0000FFu);
     SetUiScene(nullptr);
-    scene.InvalidateDeviceObjects();
-    scene.DeleteDeviceObjects();
-    scene.FinalCleanup();
+    kit::GlSceneFixture::StopScene(scene);
   }
-  NQ_DestroyGraphicsSystem(graph);
-  NQ_ReleaseAllTextures();
-  plat::SetClockSource(nullptr);
 }
 
 }  // namespace

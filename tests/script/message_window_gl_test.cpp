@@ -16,6 +16,7 @@
 #include "platform/sjis.h"
 #include "platform/window.h"
 #include "script/message_window.h"
+#include "tests/kit/gl_scene_fixture.h"
 #include "tests/kit/png_writer.h"
 #include "tests/kit/qvf_writer.h"
 #include "tests/kit/temp_dir.h"
@@ -25,15 +26,8 @@
 namespace {
 
 TEST(MessageWindowGl, AShownMessagesGlyphsAppearInsideTheWindow) {
-  plat::VirtualClock clock;
-  plat::SetClockSource(&clock);
-  static bool window = plat::MainWindow().Create("message test", 800, 600, false);
-  plat::Device* raw = nullptr;
-  if (!window || plat::Failed(plat::CreateGlDevice(&raw))) {
-    plat::SetClockSource(nullptr);
-    GTEST_SKIP() << "no OpenGL context";
-  }
-  std::unique_ptr<plat::Device> dev(raw);
+  kit::GlSceneFixture gl;
+  if (!gl.OpenDevice("message test")) GTEST_SKIP() << "no OpenGL context";
 
   kit::TempDir dir{kit::TempDir::AsBase, "message-gl"};
   kit::VltWriter archive;
@@ -41,25 +35,11 @@ TEST(MessageWindowGl, AShownMessagesGlyphsAppearInsideTheWindow) {
   std::filesystem::create_directories(dir / "data");
   ASSERT_TRUE(archive.WriteTo(dir / "data/data.vlt"));
 
-  std::vector<uint8_t> bytes[3] = {kit::MakeIpaQvf(12), kit::MakeIpaQvf(18), kit::MakeIpaQvf(24)};
-  FontBlock fonts[3];
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_FALSE(bytes[i].empty());
-    fonts[i] = {bytes[i].data(), uint32_t(bytes[i].size())};
-  }
-  ASSERT_TRUE(NQ_CreateTextureTable(512));
-  GraphicsSystem* graph = NQ_CreateGraphicsSystem(966);
-  ASSERT_NE(graph, nullptr);
-  ASSERT_EQ(graph->InitDeviceObjects(dev.get()), 0u);
-  ASSERT_EQ(graph->RestoreDeviceObjects(), 0u);
+  ASSERT_NO_FATAL_FAILURE(gl.LoadIpaFonts());
+  ASSERT_NO_FATAL_FAILURE(gl.CreateGraphics());
   {
     SceneBase scene(7);
-    scene.SetGraphicsSystem(graph);
-    scene.SetFontBlocks(fonts);
-    ASSERT_EQ(scene.OneTimeSceneInit(), 0u);
-    SetUiScene(&scene);
-    ASSERT_EQ(scene.InitDeviceObjects(dev.get()), 0u);
-    ASSERT_EQ(scene.RestoreDeviceObjects(), 0u);
+    ASSERT_NO_FATAL_FAILURE(gl.StartScene(scene, true));
     MessageWindow* win = scene.m_pMessage;
     ASSERT_NE(win, nullptr);
     win->SetDefaultMessageLayout();
@@ -71,14 +51,9 @@ TEST(MessageWindowGl, AShownMessagesGlyphsAppearInsideTheWindow) {
     std::vector<uint32_t> frame;
     for (int f = 0; f < 2; ++f) {
       ASSERT_EQ(scene.FrameMove(), 0u);
-      dev->Clear(0xFF000000u, 1.0f, true, true);
-      ASSERT_EQ(dev->BeginScene(), plat::kOk);
-      scene.Render();
-      dev->EndScene();
-      dev->Present();
+      ASSERT_NO_FATAL_FAILURE(gl.RenderFrame(scene));
     }
-    ASSERT_TRUE(dev->ReadPixels(frame));
-    ASSERT_EQ(frame.size(), 800u * 600u);
+    ASSERT_NO_FATAL_FAILURE(gl.ReadFrame(frame));
 
     // Black ink over the white frame: coverage level v shows as 255 - 17 v.
     const uint16_t codes[3] = {0x8365, 0x8358, 0x8367};
@@ -106,14 +81,9 @@ TEST(MessageWindowGl, AShownMessagesGlyphsAppearInsideTheWindow) {
     // The frame (100..704 x 429..589) is white beside the text; above it the screen is black.
     EXPECT_EQ(frame[size_t(570) * 800 + 650] & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(frame[size_t(200) * 800 + 400] & 0xFFFFFF, 0u);
-    scene.InvalidateDeviceObjects();
-    scene.DeleteDeviceObjects();
-    scene.FinalCleanup();
+    kit::GlSceneFixture::StopScene(scene);
     SetUiScene(nullptr);
   }
-  NQ_DestroyGraphicsSystem(graph);
-  NQ_ReleaseAllTextures();
-  plat::SetClockSource(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/input_state.h"
 #include "platform/sjis.h"
 #include "platform/window.h"
+#include "tests/kit/gl_scene_fixture.h"
 #include "tests/kit/png_writer.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/vlt_writer.h"
@@ -71,38 +72,23 @@ TEST(SoftKeyboardGl, SceneDrawsTheOpenKeyboardFromItsPictures) {
   archive.Add("softkey\\softkey.png", FramePicture());
   ASSERT_TRUE(archive.WriteTo(dir / "data/data.vlt"));
 
-  plat::VirtualClock clock(1000);
-  plat::SetClockSource(&clock);
-  static bool window = plat::MainWindow().Create("soft keyboard test", 800, 600, false);
-  plat::Device* raw = nullptr;
-  if (!window || plat::Failed(plat::CreateGlDevice(&raw))) {
-    plat::SetClockSource(nullptr);
-    GTEST_SKIP() << "no OpenGL context";
-  }
-  std::unique_ptr<plat::Device> dev(raw);
+  kit::GlSceneFixture gl(1000);
+  if (!gl.OpenDevice("soft keyboard test")) GTEST_SKIP() << "no OpenGL context";
+  plat::VirtualClock& clock = gl.Clock();
+  plat::Device* dev = gl.Device();
   plat::Input() = plat::InputState{};
   ASSERT_TRUE(NQ_CreateInput(nullptr));
-  ASSERT_TRUE(NQ_CreateTextureTable(512));
-  GraphicsSystem* graph = NQ_CreateGraphicsSystem(966);
-  ASSERT_NE(graph, nullptr);
-  ASSERT_EQ(graph->InitDeviceObjects(dev.get()), 0u);
-  ASSERT_EQ(graph->RestoreDeviceObjects(), 0u);
+  ASSERT_NO_FATAL_FAILURE(gl.CreateGraphics());
   {
-    FontBlock fonts[3];
     KeyboardScene scene;
-    scene.SetGraphicsSystem(graph);
-    scene.SetFontBlocks(fonts);
-    ASSERT_EQ(scene.OneTimeSceneInit(), 0u);
-    SetUiScene(&scene);
-    ASSERT_EQ(scene.InitDeviceObjects(dev.get()), 0u);
-    ASSERT_EQ(scene.RestoreDeviceObjects(), 0u);
+    ASSERT_NO_FATAL_FAILURE(gl.StartScene(scene, true));
 
-    SoftKeyboard* kb = CreateSoftKeyboard(graph, nullptr);  // loads its own pictures
+    SoftKeyboard* kb = CreateSoftKeyboard(gl.Graph(), nullptr);  // loads its own pictures
     ASSERT_NE(kb, nullptr);
     ASSERT_NE(kb->m_KeySheet.pTexture, nullptr);
     ASSERT_NE(kb->m_FrameSheet.pTexture, nullptr);
     scene.m_pKeyboard = kb;
-    ASSERT_EQ(kb->InitDeviceObjects(dev.get()), 0u);
+    ASSERT_EQ(kb->InitDeviceObjects(dev), 0u);
     ASSERT_EQ(kb->RestoreDeviceObjects(), 0u);
     SetSoftKeyboardText(plat::SJ("あい"), &kb->m_Text);
     kb->SetCaret(100, 300, 0.9f, 1);
@@ -117,16 +103,11 @@ TEST(SoftKeyboardGl, SceneDrawsTheOpenKeyboardFromItsPictures) {
       NQ_UpdateInput(kInputUpdateDevices);
       ASSERT_EQ(scene.FrameMove(), 0u);
       ASSERT_EQ(kb->FrameMove(), 0u);
-      dev->Clear(0xFF000000u, 1.0f, true, true);
-      ASSERT_EQ(dev->BeginScene(), plat::kOk);
-      scene.Render();
-      dev->EndScene();
-      dev->Present();
+      ASSERT_NO_FATAL_FAILURE(gl.RenderFrame(scene));
       clock.AdvanceMs(16);
     }
     ASSERT_EQ(kb->m_State, kSoftKeyInput);
-    ASSERT_TRUE(dev->ReadPixels(frame));
-    ASSERT_EQ(frame.size(), 800u * 600u);
+    ASSERT_NO_FATAL_FAILURE(gl.ReadFrame(frame));
     auto at = [&](int x, int y) { return frame[size_t(y) * 800 + size_t(x)] | 0xFF000000u; };
     EXPECT_EQ(at(400, 200), 0xFF000000u) << "above the keyboard";
     EXPECT_EQ(at(2, 233), kFrame);
@@ -148,14 +129,10 @@ TEST(SoftKeyboardGl, SceneDrawsTheOpenKeyboardFromItsPictures) {
     kb->DeleteDeviceObjects();
     DestroySoftKeyboard(kb);
     scene.m_pKeyboard = nullptr;
-    scene.InvalidateDeviceObjects();
-    scene.DeleteDeviceObjects();
-    scene.FinalCleanup();
+    kit::GlSceneFixture::StopScene(scene);
   }
-  NQ_DestroyGraphicsSystem(graph);
-  NQ_ReleaseAllTextures();
+  gl.ReleaseGraphics();
   NQ_DestroyInput();
-  plat::SetClockSource(nullptr);
 }
 
 }  // namespace
