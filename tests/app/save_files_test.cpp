@@ -13,20 +13,18 @@
 #include "app/save_files.h"
 #include "frontend/scene_creators.h"
 #include "platform/files.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
 class SaveFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/save-test-XXXXXX";
-    dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "save-test");
+    dir = m_tmp->Path();
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    plat::SetBaseFolder("");
+    m_tmp.reset();
     SetLastSaveSlot(-1);
   }
   void Put(const char* gamePath, const std::vector<uint8_t>& bytes) {
@@ -39,6 +37,7 @@ protected:
     return b;
   }
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
 };
 
 std::vector<uint8_t> SettingsBytes(uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3, int32_t slot) {

@@ -22,6 +22,7 @@
 #include "platform/recording_device.h"
 #include "platform/sjis.h"
 #include "tests/kit/png_writer.h"
+#include "tests/kit/temp_dir.h"
 #include "tests/kit/vlt_writer.h"
 #include "ui/system_menu.h"
 
@@ -380,9 +381,8 @@ TEST(SceneSheets, IndicesAndNullsAreRefused) {
 // ---- Sprite sheets from the archive and an imported badge ----
 
 TEST(SceneSheets, LoadFromTheArchiveAndTheImportedBadge) {
-  char tmpl[] = "/tmp/scene-sheets-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  plat::SetBaseFolder(tmpl);
+  kit::TempDir dir(kit::TempDir::AsBase, "scene-sheets");
+  ASSERT_FALSE(dir.Path().empty());
   kit::VltWriter vlt;
   vlt.Add("sys\\msg.png", kit::SolidPng(300, 200, 0xFF808080u));
   vlt.Add("sys\\sst&stg.png", kit::SolidPng(16, 16, 0xFF808080u));
@@ -456,7 +456,6 @@ TEST(SceneSheets, LoadFromTheArchiveAndTheImportedBadge) {
   }
   NQ_DestroyGraphicsSystem(graph);
   NQ_ReleaseAllTextures();
-  plat::SetBaseFolder("");
 }
 
 }  // namespace

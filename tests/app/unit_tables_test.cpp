@@ -13,24 +13,23 @@
 #include "platform/sjis.h"
 #include "tests/kit/csv_writer.h"
 #include "tests/kit/vlt_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
 class UnitTablesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/units-test-XXXXXX";
-    dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "units-test");
+    dir = m_tmp->Path();
     plat::MakeDirectory("data");
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    plat::SetBaseFolder("");
+    m_tmp.reset();
   }
   void Install() { ASSERT_TRUE(vlt.WriteTo(plat::HostPath("data\\setting.vlt"))); }
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
   kit::VltWriter vlt;
   std::unique_ptr<UnitTablesBlock> block = std::make_unique<UnitTablesBlock>();
 };

@@ -19,23 +19,21 @@
 #include "platform/sjis.h"
 #include "tests/kit/csv_writer.h"
 #include "tests/kit/vlt_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
 class NewGameTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/newgame-test-XXXXXX";
-    dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "newgame-test");
+    dir = m_tmp->Path();
     plat::MakeDirectory("data");
     std::memset(d.get(), 0, sizeof *d);
     std::memset(tables.get(), 0, sizeof *tables);
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    plat::SetBaseFolder("");
+    m_tmp.reset();
     BindGameData(nullptr);
   }
   void Install() { ASSERT_TRUE(vlt.WriteTo(plat::HostPath("data\\setting.vlt"))); }
@@ -89,6 +87,7 @@ protected:
   }
 
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
   kit::VltWriter vlt;
   std::unique_ptr<GameData> d = std::make_unique<GameData>();
   std::unique_ptr<UnitTablesBlock> tables = std::make_unique<UnitTablesBlock>();

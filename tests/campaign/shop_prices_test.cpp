@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "tests/kit/csv_writer.h"
 #include "tests/kit/vlt_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -78,16 +79,13 @@ TEST(PriceGrid, Cases) {
 class ShopTablesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/shop-test-XXXXXX";
-    dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "shop-test");
+    dir = m_tmp->Path();
     plat::MakeDirectory("data");
     std::memset(d.get(), 0, sizeof *d);
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    plat::SetBaseFolder("");
+    m_tmp.reset();
     BindGameData(nullptr);
   }
   // A table whose prices are base + rung, stock given per kind.
@@ -100,6 +98,7 @@ protected:
     vlt.Add(std::string("csv\\") + name, t.Member());
   }
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
   kit::VltWriter vlt;
   std::unique_ptr<GameData> d = std::make_unique<GameData>();
 };

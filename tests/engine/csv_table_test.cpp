@@ -5,32 +5,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <memory>
 
 #include "engine/csv_table.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "tests/kit/csv_writer.h"
 #include "tests/kit/vlt_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
 class CsvTableTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/csv-test-XXXXXX";
-    dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "csv-test");
+    dir = m_tmp->Path();
     plat::MakeDirectory("data");
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
-    plat::SetBaseFolder("");
+    m_tmp.reset();
   }
   void WritePlain(const char* name, const std::string& text) {
     ASSERT_TRUE(plat::WriteFileAtomic(std::string("data\\") + name, text.data(), text.size()));
   }
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
 };
 
 struct CellCase {

@@ -19,6 +19,7 @@
 #include "platform/video_decoder.h"
 #include "platform/window.h"
 #include "tests/kit/mpeg_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ bool Near(uint32_t a, uint32_t b, int tol) {
 class MoviePlaybackTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/movie-playback-XXXXXX";
-    dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "movie-playback");
+    dir = m_tmp->Path();
     ASSERT_TRUE(plat::MakeDirectory("data"));
     ASSERT_TRUE(plat::MakeDirectory("data\\movie"));
     plat::SetClockSource(&clock);
@@ -58,9 +58,7 @@ protected:
     device.reset();
     plat::MainAudio().Close();
     plat::SetClockSource(nullptr);
-    plat::SetBaseFolder("");
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
+    m_tmp.reset();
   }
   // One frame of the application: messages to the player, the
   // acknowledgement, the update.
@@ -74,6 +72,7 @@ protected:
   }
 
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
   plat::VirtualClock clock{50000};
   NQ_CDShow player;
   NQ_CDShow* saved = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/recording_device.h"
 #include "tests/kit/mpeg_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -178,9 +179,8 @@ TEST_F(MovieTextureTest, FailedStartsLeaveNothingRunning) {
 
 TEST_F(MovieTextureTest, AKitClipThroughTheDecoderPlaysOnceAndEnds) {
   NQ_SetMovieGraphFactory(nullptr);
-  char tmpl[] = "/tmp/movie-texture-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  plat::SetBaseFolder(dir);
+  kit::TempDir tmp(kit::TempDir::AsBase, "movie-texture");
+  const std::string& dir = tmp.Path();
   kit::MpegClip clip;
   clip.frames = 25;
   clip.colour = 0xFF8040C0;
@@ -214,9 +214,6 @@ TEST_F(MovieTextureTest, AKitClipThroughTheDecoderPlaysOnceAndEnds) {
   EXPECT_EQ(device.LiveTextures(), 0);
   plat::MainAudio().Close();
   plat::SetClockSource(nullptr);
-  plat::SetBaseFolder("");
-  std::string cmd = "rm -rf '" + dir + "'";
-  (void)std::system(cmd.c_str());
 }
 
 }  // namespace

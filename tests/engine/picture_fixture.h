@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "engine/texture_table.h"
 #include "platform/clock.h"
@@ -14,17 +15,16 @@
 #include "platform/recording_device.h"
 #include "tests/kit/png_writer.h"
 #include "tests/kit/vlt_writer.h"
+#include "tests/kit/temp_dir.h"
 
 class PictureFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/picture-test-XXXXXX";
-    char* d = mkdtemp(tmpl);
-    ASSERT_TRUE(d);
-    dir = d;
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "picture-test");
+    dir = m_tmp->Path();
+    ASSERT_FALSE(dir.empty());
     std::string cmd = "mkdir -p '" + dir + "/data'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    plat::SetBaseFolder(dir);
     plat::SetClockSource(&clock);
     clock.ms = 1000;
     ASSERT_TRUE(NQ_CreateTextureTable(512));
@@ -34,9 +34,7 @@ protected:
     NQ_ReleaseAllTextures();
     NQ_SetTextureDevice(nullptr);
     plat::SetClockSource(nullptr);
-    plat::SetBaseFolder("");
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
+    m_tmp.reset();
   }
   // Writes the archive with the members added so far.
   void WriteArchive() { ASSERT_TRUE(archive.WriteTo(dir + "/data/data.vlt")); }
@@ -57,6 +55,7 @@ protected:
   }
 
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
   plat::RecordingDevice dev;
   plat::ManualClock clock;
   kit::VltWriter archive;

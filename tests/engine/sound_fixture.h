@@ -10,19 +10,20 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "engine/sound_system.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "tests/kit/temp_dir.h"
 
 class SoundFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/varrow-sound-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    plat::SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "varrow-sound");
+    dir = m_tmp->Path();
+    ASSERT_FALSE(dir.empty());
     plat::SetClockSource(&clock);
     ASSERT_TRUE(plat::MainAudio().OpenOffline());
   }
@@ -31,8 +32,7 @@ protected:
     plat::MainAudio().Close();
     EXPECT_FALSE(plat::MainAudio().IsOpen());
     plat::SetClockSource(nullptr);
-    plat::SetBaseFolder("");
-    std::filesystem::remove_all(dir);
+    m_tmp.reset();
   }
 
   void Write(const std::string& gamePath, const std::vector<uint8_t>& bytes) {
@@ -65,4 +65,5 @@ protected:
 
   plat::ManualClock clock;
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
 };

@@ -24,6 +24,7 @@
 #include "tests/kit/png_writer.h"
 #include "tests/kit/vlt_writer.h"
 #include "tests/kit/xfile_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -32,10 +33,9 @@ constexpr uint8_t kLCtrl = 0x1D, kPad5 = 0x4C, kPad6 = 0x4D, kUp = 0xC8;
 class TestViewSceneTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/testview-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    plat::SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "testview");
+    dir = m_tmp->Path();
+    ASSERT_FALSE(dir.empty());
     plat::MakeDirectory("data");
     plat::MakeDirectory("data\\test");
     kit::VltWriter vlt;
@@ -89,8 +89,7 @@ protected:
     NQ_SetTextureDevice(nullptr);
     plat::ReleaseAllInput();
     plat::SetClockSource(nullptr);
-    plat::SetBaseFolder("");
-    std::system(("rm -rf '" + dir + "'").c_str());
+    m_tmp.reset();
   }
   void Frame() {
     NQ_UpdateInput(kInputUpdateDevices);
@@ -100,6 +99,7 @@ protected:
   }
 
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
   plat::ManualClock clock;
   plat::RecordingDevice dev;
   GraphicsSystem* graph = nullptr;

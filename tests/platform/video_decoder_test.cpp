@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "platform/audio_mixer.h"
 #include "platform/files.h"
 #include "platform/video_decoder.h"
 #include "tests/kit/mpeg_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -21,16 +23,13 @@ using namespace plat;
 class VideoDecoderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/video-decoder-XXXXXX";
-    dir = mkdtemp(tmpl);
-    SetBaseFolder(dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "video-decoder");
+    dir = m_tmp->Path();
     ASSERT_TRUE(MakeDirectory("data"));
     ASSERT_TRUE(MakeDirectory("data\\movie"));
   }
   void TearDown() override {
-    SetBaseFolder("");
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
+    m_tmp.reset();
   }
   void WriteClip(const char* name, const kit::MpegClip& clip) {
     ASSERT_TRUE(kit::WriteMpegFile(clip, dir + "/data/movie/" + name));
@@ -58,6 +57,7 @@ protected:
     return v;
   }
   std::string dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
 };
 
 bool Near(uint32_t a, uint32_t b, int tol) {

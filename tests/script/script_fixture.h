@@ -8,21 +8,22 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "platform/files.h"
 #include "script/script_logs.h"
 #include "script/script_vm.h"
 #include "tests/kit/script_asm.h"
 #include "tests/kit/vlt_writer.h"
+#include "tests/kit/temp_dir.h"
 
 namespace scripttest {
 
 class ScriptFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/script-test-XXXXXX";
-    m_dir = mkdtemp(tmpl);
-    plat::SetBaseFolder(m_dir);
+    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "script-test");
+    m_dir = m_tmp->Path();
     plat::MakeDirectory("data");
     plat::MakeDirectory("save");
     RequestScriptClear();
@@ -31,9 +32,7 @@ protected:
     SetScriptArchive("data\\script.vlt");
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + m_dir + "'";
-    (void)std::system(cmd.c_str());
-    plat::SetBaseFolder("");
+    m_tmp.reset();
   }
 
   // Adds a member (assembled text or raw bytes) and rewrites the archive.
@@ -78,6 +77,7 @@ protected:
   uint32_t Last(int limit = 50) { return Frames(limit).back(); }
 
   std::string m_dir;
+  std::unique_ptr<kit::TempDir> m_tmp;
   std::map<std::string, std::vector<uint8_t>> m_members;
 };
 
