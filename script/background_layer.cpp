@@ -22,45 +22,36 @@ BackgroundLayer* BackgroundLayer::Create(GraphicsSystem* system) { return new (s
 
 void BackgroundLayer::Release(BackgroundLayer* layer) { delete layer; }
 
-BackgroundLayer::~BackgroundLayer() {
-  DestroySlot(0);
-  DestroySlot(1);
-}
+BackgroundLayer::~BackgroundLayer() = default;
 
-void BackgroundLayer::DestroySlot(uint32_t slot) { DestroyLayerSlot(m_Slot[slot]); }
-
-uint32_t BackgroundLayer::InitDeviceObjects(plat::Device*) { return LayerSlotsPhase(m_Slot, &Sprite::InitDeviceObjects); }
-uint32_t BackgroundLayer::RestoreDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::RestoreDeviceObjects); }
-uint32_t BackgroundLayer::DeleteDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::DeleteDeviceObjects); }
-uint32_t BackgroundLayer::InvalidateDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::InvalidateDeviceObjects); }
+uint32_t BackgroundLayer::InitDeviceObjects(plat::Device*) { return m_Slots.Phase(&Sprite::InitDeviceObjects); }
+uint32_t BackgroundLayer::RestoreDeviceObjects() { return m_Slots.Phase(&Sprite::RestoreDeviceObjects); }
+uint32_t BackgroundLayer::DeleteDeviceObjects() { return m_Slots.Phase(&Sprite::DeleteDeviceObjects); }
+uint32_t BackgroundLayer::InvalidateDeviceObjects() { return m_Slots.Phase(&Sprite::InvalidateDeviceObjects); }
 
 uint32_t BackgroundLayer::LoadBG(const char* name) {
   if (m_bBusy || !name) return kFail;
   MarkPictureSeen(name);
-  DestroySlot(m_LoadSlot);
+  m_Slots.Destroy(m_Slots.load);
   Sprite* sprite = LoadLayerPicture(m_pGraph, "bg", name);
   if (!sprite) {
     NQ_Trace("LoadBG Error %s:%s:%d", name, "varrow_bg", __LINE__);
     return kFail;
   }
-  Slot& s = m_Slot[m_LoadSlot];
-  s.pSprite = sprite;
-  s.baseX = s.baseY = 0;
+  m_Slots.TakeLoaded(sprite);
   m_bBusy = 0;
   m_bArmed = 0;
   m_Effect = kEffectCrossFade;
   m_StartTime = 0;
   m_Duration = 0;
-  m_FrontSlot = m_LoadSlot;
-  m_LoadSlot ^= 1;
   return 0;
 }
 
 uint32_t BackgroundLayer::FadeIn(uint32_t, uint32_t ms) {
-  Slot& front = m_Slot[m_FrontSlot];
+  Slot& front = m_Slots.Front();
   front.depth = kFrontDepth;
   if (front.pSprite) front.pSprite->SetColour(kClear);
-  m_Slot[m_FrontSlot ^ 1].depth = kBackDepth;
+  m_Slots.Back().depth = kBackDepth;
   m_bBusy = 1;
   m_bArmed = 1;
   m_StartTime = plat::ClockMs();
@@ -78,18 +69,18 @@ uint32_t BackgroundLayer::FadeOut(uint32_t, uint32_t ms) {
 }
 
 void BackgroundLayer::SetPos(int32_t x, int32_t y) {
-  m_Slot[m_FrontSlot].x = float(x);
-  m_Slot[m_FrontSlot].y = float(y);
+  m_Slots.Front().x = float(x);
+  m_Slots.Front().y = float(y);
 }
 
 void BackgroundLayer::GetPos(float* x, float* y) const {
-  if (x) *x = m_Slot[m_FrontSlot].x;
-  if (y) *y = m_Slot[m_FrontSlot].y;
+  if (x) *x = m_Slots.Front().x;
+  if (y) *y = m_Slots.Front().y;
 }
 
 uint32_t BackgroundLayer::Scroll(int32_t x, int32_t y, uint32_t ms) {
   if (m_bBusy) return 0;
-  Slot& s = m_Slot[m_FrontSlot];
+  Slot& s = m_Slots.Front();
   s.startX = s.x;
   s.startY = s.y;
   s.targetX = x;
@@ -111,8 +102,8 @@ uint32_t BackgroundLayer::FrameMove() {
   if (m_bBusy) {
     // Unsigned difference: the clock's wrap-around does no harm.
     uint32_t elapsed = plat::ClockMs() - m_StartTime;
-    Slot& front = m_Slot[m_FrontSlot];
-    Slot& back = m_Slot[m_FrontSlot ^ 1];
+    Slot& front = m_Slots.Front();
+    Slot& back = m_Slots.Back();
     switch (m_Effect) {
       case kEffectCrossFade:
         if (!m_bArmed) break;
@@ -121,7 +112,7 @@ uint32_t BackgroundLayer::FrameMove() {
           if (front.pSprite) front.pSprite->SetColour(Alpha(elapsed, m_Duration) << 24 | kClear);
         } else {
           if (front.pSprite) front.pSprite->SetColour(kOpaque);
-          DestroySlot(m_FrontSlot ^ 1);
+          m_Slots.Destroy(m_Slots.front ^ 1);
           back.x = back.y = 0;
           m_bBusy = 0;
           m_Effect = kEffectNone;
@@ -145,7 +136,7 @@ uint32_t BackgroundLayer::FrameMove() {
         if (elapsed < m_Duration) {
           if (front.pSprite) front.pSprite->SetColour((255 - Alpha(elapsed, m_Duration)) << 24 | kClear);
         } else {
-          DestroySlot(m_FrontSlot);
+          m_Slots.Destroy(m_Slots.front);
           front.x = front.y = 0;
           m_bBusy = 0;
           m_Effect = kEffectNone;
@@ -156,11 +147,11 @@ uint32_t BackgroundLayer::FrameMove() {
         break;
     }
   }
-  PlaceLayerSlots(m_Slot);
+  m_Slots.Place();
   return 0;
 }
 
 uint32_t BackgroundLayer::Render() {
-  RenderLayerSlots(m_Slot);
+  m_Slots.Render();
   return 0;
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "script/layer_picture.h"
+
 class GraphicsSystem;
 class Sprite;
 namespace plat { class Device; }
@@ -39,14 +41,13 @@ public:
   uint32_t IsScrolling() const { return m_Effect == kEffectScroll && m_bBusy ? 1 : 0; }
 
   // For tests and the screen effects.
-  Sprite* SlotSprite(uint32_t slot) const { return slot < 2 ? m_Slot[slot].pSprite : nullptr; }
-  uint32_t FrontSlot() const { return m_FrontSlot; }
+  Sprite* SlotSprite(uint32_t slot) const { return slot < 2 ? m_Slots.slot[slot].pSprite : nullptr; }
+  uint32_t FrontSlot() const { return m_Slots.front; }
   uint32_t Effect() const { return m_Effect; }
 
 private:
   explicit BackgroundLayer(GraphicsSystem* system) : m_pGraph(system) {}
   ~BackgroundLayer();
-  void DestroySlot(uint32_t slot);
 
   struct Slot {
     Sprite* pSprite = nullptr;
@@ -58,9 +59,7 @@ private:
     float depth = 0;
   };
   GraphicsSystem* m_pGraph = nullptr;
-  Slot m_Slot[2];
-  uint32_t m_LoadSlot = 0;
-  uint32_t m_FrontSlot = 0;
+  LayerSlots<Slot> m_Slots;
   uint32_t m_Effect = 0;
   uint32_t m_StartTime = 0;
   uint32_t m_Duration = 0;

@@ -24,44 +24,35 @@ CharaLayer* CharaLayer::Create(GraphicsSystem* system) { return new (std::nothro
 
 void CharaLayer::Release(CharaLayer* layer) { delete layer; }
 
-CharaLayer::~CharaLayer() {
-  DestroySlot(0);
-  DestroySlot(1);
-}
+CharaLayer::~CharaLayer() = default;
 
-void CharaLayer::DestroySlot(uint32_t slot) { DestroyLayerSlot(m_Slot[slot]); }
-
-uint32_t CharaLayer::InitDeviceObjects(plat::Device*) { return LayerSlotsPhase(m_Slot, &Sprite::InitDeviceObjects); }
-uint32_t CharaLayer::RestoreDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::RestoreDeviceObjects); }
-uint32_t CharaLayer::DeleteDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::DeleteDeviceObjects); }
-uint32_t CharaLayer::InvalidateDeviceObjects() { return LayerSlotsPhase(m_Slot, &Sprite::InvalidateDeviceObjects); }
+uint32_t CharaLayer::InitDeviceObjects(plat::Device*) { return m_Slots.Phase(&Sprite::InitDeviceObjects); }
+uint32_t CharaLayer::RestoreDeviceObjects() { return m_Slots.Phase(&Sprite::RestoreDeviceObjects); }
+uint32_t CharaLayer::DeleteDeviceObjects() { return m_Slots.Phase(&Sprite::DeleteDeviceObjects); }
+uint32_t CharaLayer::InvalidateDeviceObjects() { return m_Slots.Phase(&Sprite::InvalidateDeviceObjects); }
 
 uint32_t CharaLayer::LoadChara(const char* name) {
   if (m_bBusy || !name) return kFail;
-  DestroySlot(m_LoadSlot);
+  m_Slots.Destroy(m_Slots.load);
   Sprite* sprite = LoadLayerPicture(m_pGraph, "chara", name);
   if (!sprite) {
     NQ_Trace("LoadChara Error %s:%s:%d", name, "varrow_chara", __LINE__);
     return kFail;
   }
-  Slot& s = m_Slot[m_LoadSlot];
-  s.pSprite = sprite;
-  s.baseX = s.baseY = 0;
+  m_Slots.TakeLoaded(sprite);
   m_bShown = 0;
   m_Effect = kEffectFadeIn;
   m_StartTime = 0;
   m_Duration = 0;
-  m_FrontSlot = m_LoadSlot;
-  m_LoadSlot ^= 1;
   return 0;
 }
 
 uint32_t CharaLayer::ShowChara(uint32_t, uint32_t ms) {
-  Slot& front = m_Slot[m_FrontSlot];
+  Slot& front = m_Slots.Front();
   front.depth = kFrontDepth;
   if (!front.pSprite) return kFail;
   front.pSprite->SetColour(kClear);
-  Slot& back = m_Slot[m_FrontSlot ^ 1];
+  Slot& back = m_Slots.Back();
   back.depth = kBackDepth;
   m_StartTime = plat::ClockMs();
   m_Duration = ms;
@@ -73,7 +64,7 @@ uint32_t CharaLayer::ShowChara(uint32_t, uint32_t ms) {
 
 uint32_t CharaLayer::HideChara(uint32_t, uint32_t ms) {
   if (!m_bShown) return 0;
-  if (!m_Slot[m_FrontSlot].pSprite) return kFail;
+  if (!m_Slots.Front().pSprite) return kFail;
   m_StartTime = plat::ClockMs();
   m_Duration = ms;
   m_bBusy = 1;
@@ -94,21 +85,21 @@ uint32_t CharaLayer::MoveChara(int32_t x, int32_t y, uint32_t ms) {
 }
 
 void CharaLayer::SetPos(int32_t x, int32_t y) {
-  m_Slot[m_FrontSlot].x = float(x);
-  m_Slot[m_FrontSlot].y = float(y);
+  m_Slots.Front().x = float(x);
+  m_Slots.Front().y = float(y);
 }
 
 void CharaLayer::GetPos(float* x, float* y) const {
-  if (x) *x = m_Slot[m_FrontSlot].x;
-  if (y) *y = m_Slot[m_FrontSlot].y;
+  if (x) *x = m_Slots.Front().x;
+  if (y) *y = m_Slots.Front().y;
 }
 
 uint32_t CharaLayer::FrameMove() {
   if (m_bBusy) {
     // Unsigned difference: the clock's wrap-around does no harm.
     uint32_t elapsed = plat::ClockMs() - m_StartTime;
-    Slot& front = m_Slot[m_FrontSlot];
-    Slot& back = m_Slot[m_FrontSlot ^ 1];
+    Slot& front = m_Slots.Front();
+    Slot& back = m_Slots.Back();
     switch (m_Effect) {
       case kEffectFadeIn:
       case kEffectCrossFade:
@@ -120,7 +111,7 @@ uint32_t CharaLayer::FrameMove() {
           if (m_Effect == kEffectCrossFade) Tint(back.pSprite, 255 - p);
         } else {
           if (front.pSprite) front.pSprite->SetColour(kOpaque);
-          DestroySlot(m_FrontSlot ^ 1);
+          m_Slots.Destroy(m_Slots.front ^ 1);
           back.x = back.y = 0;
           m_bBusy = 0;
           m_Effect = kEffectNone;
@@ -131,7 +122,7 @@ uint32_t CharaLayer::FrameMove() {
         if (elapsed < m_Duration) {
           Tint(front.pSprite, 255 - Alpha(elapsed, m_Duration));
         } else {
-          DestroySlot(m_FrontSlot);
+          m_Slots.Destroy(m_Slots.front);
           front.x = front.y = 0;
           m_bBusy = 0;
           m_Effect = kEffectNone;
@@ -160,11 +151,11 @@ uint32_t CharaLayer::FrameMove() {
         break;
     }
   }
-  PlaceLayerSlots(m_Slot);
+  m_Slots.Place();
   return 0;
 }
 
 uint32_t CharaLayer::Render() {
-  RenderLayerSlots(m_Slot);
+  m_Slots.Render();
   return 0;
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "script/layer_picture.h"
+
 class GraphicsSystem;
 class Sprite;
 namespace plat { class Device; }
@@ -40,15 +42,14 @@ public:
   void GetPos(float* x, float* y) const;
 
   // For tests.
-  Sprite* SlotSprite(uint32_t slot) const { return slot < 2 ? m_Slot[slot].pSprite : nullptr; }
-  uint32_t FrontSlot() const { return m_FrontSlot; }
+  Sprite* SlotSprite(uint32_t slot) const { return slot < 2 ? m_Slots.slot[slot].pSprite : nullptr; }
+  uint32_t FrontSlot() const { return m_Slots.front; }
   uint32_t Effect() const { return m_Effect; }
   uint32_t MoveHalf() const { return m_MoveHalf; }
 
 private:
   explicit CharaLayer(GraphicsSystem* system) : m_pGraph(system) {}
   ~CharaLayer();
-  void DestroySlot(uint32_t slot);
 
   struct Slot {
     Sprite* pSprite = nullptr;
@@ -57,9 +58,7 @@ private:
     float depth = 0;
   };
   GraphicsSystem* m_pGraph = nullptr;
-  Slot m_Slot[2];
-  uint32_t m_LoadSlot = 0;
-  uint32_t m_FrontSlot = 0;
+  LayerSlots<Slot> m_Slots;
   uint32_t m_bBusy = 0;
   uint32_t m_bShown = 0;
   uint32_t m_Effect = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/sprite.h"
 #include "script/layer_sprite.h"
 
 namespace {
