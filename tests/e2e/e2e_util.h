@@ -1,6 +1,7 @@
 // Helpers of the end-to-end tests: fresh copies of the sample
 // installation and runs of the headless driver.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,7 @@ RunResult RunDriver(const std::string& installDir, const std::string& args);
 std::string ReadText(const std::string& path);
 long FileSize(const std::string& path);
 void RemoveTree(const std::string& dir);
+// Reads an RGB PNG the driver wrote; false when it does not read.
+bool ReadRgb(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h);
 
 }  // namespace e2e

@@ -4,8 +4,6 @@
 // effect follow, and the scene ends with the window closed.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -14,18 +12,6 @@
 #include "tests/e2e/e2e_util.h"
 
 namespace {
-
-bool ReadRgb(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  w = image.width;
-  h = image.height;
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
 
 struct Frame {
   std::vector<uint8_t> rgb;
@@ -71,7 +57,7 @@ TEST(StoryScene, SampleScenarioShowsTheMessageWindowWithTextAndEndsOnEnter) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
 
   Frame f;
-  ASSERT_TRUE(ReadRgb(text, f.rgb, f.w, f.h));
+  ASSERT_TRUE(e2e::ReadRgb(text, f.rgb, f.w, f.h));
   ASSERT_EQ(f.w, 800u);
   // The message lines lie from (208, 464) on; the window around them is lit
   // and holds the text's glyphs.
@@ -84,9 +70,9 @@ TEST(StoryScene, SampleScenarioShowsTheMessageWindowWithTextAndEndsOnEnter) {
   // Before anything was loaded the screen is black; after the end the
   // window and the characters are gone and the bridge alone is left.
   Frame b, a;
-  ASSERT_TRUE(ReadRgb(before, b.rgb, b.w, b.h));
+  ASSERT_TRUE(e2e::ReadRgb(before, b.rgb, b.w, b.h));
   EXPECT_TRUE(b.AllBlack(0, 0, 800, 600));
-  ASSERT_TRUE(ReadRgb(after, a.rgb, a.w, a.h));
+  ASSERT_TRUE(e2e::ReadRgb(after, a.rgb, a.w, a.h));
   EXPECT_LE(a.Colours(208, 476, 360, 560), 2u);
   EXPECT_EQ(a.At(100, 300), a.At(600, 300));  // no character at the left
   // The scenario's end wrote the read history.

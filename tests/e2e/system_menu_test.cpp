@@ -2,8 +2,6 @@
 // it at the top edge, switch a setting, quit and confirm.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,19 +11,6 @@
 #include "tests/e2e/e2e_util.h"
 
 namespace {
-
-// Reads an RGB PNG the driver wrote.
-bool ReadRgb(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  w = image.width;
-  h = image.height;
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
 
 TEST(SystemMenu, OpenSwitchASettingQuitAndConfirm) {
   std::string dir = e2e::FreshInstallation();
@@ -65,7 +50,7 @@ TEST(SystemMenu, OpenSwitchASettingQuitAndConfirm) {
   // scene is black.
   std::vector<uint8_t> rgb;
   uint32_t w = 0, h = 0;
-  ASSERT_TRUE(ReadRgb(open, rgb, w, h));
+  ASSERT_TRUE(e2e::ReadRgb(open, rgb, w, h));
   ASSERT_EQ(w, 800u);
   ASSERT_EQ(h, 600u);
   auto at = [&](int x, int y) {
