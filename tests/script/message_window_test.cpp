@@ -29,20 +29,15 @@ constexpr float kSin2 = 0.0348995f;
 std::vector<std::pair<uint32_t, uint32_t>> g_sounds;
 void Listen(uint32_t effect, uint32_t channel) { g_sounds.push_back({effect, channel}); }
 
-class MessageTest : public story_test::LayerFixture {
+class MessageTest : public story_test::StorySceneFixture {
 protected:
   void SetUp() override {
-    LayerFixture::SetUp();
+    StorySceneFixture::SetUp();
     AddPicture("sys\\msg.png", 1024, 512, 0xFFFFFFFF);
     AddPicture("sys\\dts.png", 385, 378, 0xFF808080);
     AddPicture("face\\chf001_00.png", 90, 110, 0xFFFFE0C0);
     WriteArchive();
-    data = std::make_unique<GameData>();
-    BindGameData(data.get());
-    SetDefaultSettings(settings);
-    MakeScene();
-    scene->GetSystemMenu()->SetSettings(&settings);
-    ASSERT_EQ(scene->InitDeviceObjects(&dev), 0u);
+    ASSERT_NO_FATAL_FAILURE(StartScene());
     win = scene->m_pMessage;
     ASSERT_NE(win, nullptr);
     win->SetDefaultMessageLayout();
@@ -52,8 +47,7 @@ protected:
   }
   void TearDown() override {
     MessageWindowSoundListener(nullptr);
-    BindGameData(nullptr);
-    LayerFixture::TearDown();
+    StorySceneFixture::TearDown();
   }
   // One frame of the window alone; the texts it queued stay in the scene's queue.
   void Frame(uint32_t ms = 16) {
@@ -85,8 +79,6 @@ protected:
     NQ_UpdateInput(10);
   }
 
-  std::unique_ptr<GameData> data;
-  GameSettings settings{};
   MessageWindow* win = nullptr;
 };
 

@@ -17,24 +17,15 @@
 
 namespace {
 
-class ScenarioLayers : public story_test::LayerFixture {
+class ScenarioLayers : public story_test::StorySceneFixture {
 protected:
   void SetUp() override {
-    LayerFixture::SetUp();
+    StorySceneFixture::SetUp();
     AddPicture("sys\\msg.png", 1024, 512, 0xFFFFFFFF);
     AddPicture("bg\\bg001.png", 64, 64, 0xFF203040);
     WriteArchive();
-    data = std::make_unique<GameData>();
-    BindGameData(data.get());
-    SetDefaultSettings(settings);
-    MakeScene();
-    scene->GetSystemMenu()->SetSettings(&settings);
-    ASSERT_EQ(scene->InitDeviceObjects(&dev), 0u);
+    ASSERT_NO_FATAL_FAILURE(StartScene());
     scene->m_pMessage->SetDefaultMessageLayout();
-  }
-  void TearDown() override {
-    BindGameData(nullptr);
-    LayerFixture::TearDown();
   }
   // Runs a scenario started as the host does (mode 1 at once).
   void Run(const std::string& text) {
@@ -51,8 +42,6 @@ protected:
     scene->FrameMove();
     return r;
   }
-  std::unique_ptr<GameData> data;
-  GameSettings settings;
 };
 
 TEST_F(ScenarioLayers, BackgroundFadeIsWaitedForAndAKeyEndsIt) {

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "app/font_block.h"
+#include "app/game_settings.h"
 #include "app/scene_base.h"
+#include "campaign/game_data.h"
+#include "campaign/game_data_access.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/sprite.h"
@@ -123,6 +126,29 @@ protected:
   kit::VltWriter archive;
   FontBlock fonts[3];
   std::unique_ptr<SceneBase> scene;
+};
+
+// A layer fixture whose scene runs as a story scene does: fresh game data
+// bound and the default settings given to the system menu.
+class StorySceneFixture : public LayerFixture {
+protected:
+  void TearDown() override {
+    BindGameData(nullptr);
+    LayerFixture::TearDown();
+  }
+  // Binds the data, makes the scene and starts it on the device; call
+  // through ASSERT_NO_FATAL_FAILURE.
+  void StartScene() {
+    data = std::make_unique<GameData>();
+    BindGameData(data.get());
+    SetDefaultSettings(settings);
+    MakeScene();
+    scene->GetSystemMenu()->SetSettings(&settings);
+    ASSERT_EQ(scene->InitDeviceObjects(&dev), 0u);
+  }
+
+  std::unique_ptr<GameData> data;
+  GameSettings settings{};
 };
 
 }  // namespace story_test
