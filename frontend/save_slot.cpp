@@ -161,7 +161,8 @@ uint32_t SaveSlotFiles::WriteSaveSlot(uint32_t slot, int32_t result, uint32_t co
     r.endedMark = g_endedText[0] ? g_endedByte : kNoEndedMark;
   }
   SaveDate date = {};
-  if (!(g_dateSource ? g_dateSource(date) : LocalDate(date))) date = {};
+  // Without a clock the record still gets a date its reader accepts.
+  if (!(g_dateSource ? g_dateSource(date) : LocalDate(date))) date = {1900, 1, 1, 0, 0};
   r.year = uint8_t(date.year - 1900 < 100 ? date.year - 1900 : date.year - 2000);
   r.month = uint8_t(date.month);
   r.day = uint8_t(date.day);

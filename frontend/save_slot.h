@@ -53,7 +53,7 @@ std::string SaveSlotFileName(uint32_t slot);
 uint32_t GetLastWriteTime(const char* name, uint32_t* high, uint32_t* low);
 
 // The local date and time stamped into a record. Tests replace the source
-// (null restores local time); a source that fails leaves the date zero.
+// (null restores local time); one that fails gives 1 January 1900.
 struct SaveDate {
   int year;  // full year
   int month, day, hour, minute;

@@ -341,3 +341,19 @@ TEST_F(SaveSlotTest, SaveEndedMarkKeepsAtMostThirtyOneBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+bool NoDate(SaveDate&) { return false; }
+
+TEST_F(SaveSlotTest, WithoutADateTheRecordStillLoads) {
+  SetSaveDateSource(NoDate);
+  SaveSlotFiles files(false);
+  ASSERT_EQ(files.WriteSaveSlot(8, -1, 0, 0, *game), 0u);
+  SaveSlotFiles reader(true);
+  ASSERT_EQ(reader.ReadSaveSlot(8), 0u);
+  reader.BuildSlotInfo(8);
+  EXPECT_STREQ(reader.Info(8).date, plat::SJ("00年01月01日00：00"));
+}
+
+}  // namespace
