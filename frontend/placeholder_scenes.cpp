@@ -11,5 +11,3 @@ SceneBase* CreateRegistrationScene(uint32_t id) { return new (std::nothrow) Scen
 void DestroyRegistrationScene(SceneBase* scene) { delete scene; }
 SceneBase* CreateSaveScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
 void DestroySaveScene(SceneBase* scene) { delete scene; }
-SceneBase* CreateEndingScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
-void DestroyEndingScene(SceneBase* scene) { delete scene; }
