@@ -59,3 +59,23 @@ uint32_t StepGlyphScroll(GlyphScroll& scroll, uint32_t nowMs, GlyphDraw draw, vo
   scroll.active = 0;
   return 0;
 }
+
+int32_t SlotActionUp(int32_t hovered, uint32_t mode, bool slotUsed) {
+  const int32_t action = mode == 0 ? kSlotSave : kSlotLoad;
+  const int32_t target = hovered - 1;
+  if (target < kSlotDelete) return action;
+  if (target == kSlotDelete && !slotUsed) return action;
+  return target;
+}
+
+int32_t SlotActionDown(int32_t hovered, bool slotUsed) {
+  int32_t target = hovered + 1;
+  if (target > kSlotCancel) target = kSlotCancel;
+  if (target == kSlotSave || target == kSlotLoad) target = kSlotDelete;
+  if ((target == kSlotDelete && !slotUsed) || target <= kSlotBack) target = kSlotCancel;
+  return target;
+}
+
+int32_t RememberedSlotAfterSave(int32_t firstVisibleRow, int32_t visibleRows) {
+  return firstVisibleRow + visibleRows / 2 - (visibleRows % 2 == 0 ? 1 : 0);
+}

@@ -33,3 +33,23 @@ void StartGlyphScroll(GlyphScroll& scroll, const uint8_t* source, uint32_t size,
 // Draws the visible lines (at most 26 are looked at) through draw; 1 while
 // running, 0 two frames after the first frame that drew nothing.
 uint32_t StepGlyphScroll(GlyphScroll& scroll, uint32_t nowMs, GlyphDraw draw, void* context);
+
+// The action buttons by index; the action chosen is the button's index.
+enum SaveLoadButton : int32_t {
+  kSlotBack = 0,
+  kSlotSave = 1,
+  kSlotLoad = 2,
+  kSlotDelete = 3,
+  kSlotCancel = 4,
+};
+
+// Where Up and Down move the cursor among the action buttons from the
+// hovered one (-1 none). The disabled delete of an empty slot is passed
+// over; mode 0 saves, 1 loads.
+int32_t SlotActionUp(int32_t hovered, uint32_t mode, bool slotUsed);
+int32_t SlotActionDown(int32_t hovered, bool slotUsed);
+
+// The slot remembered after a save: the centre of the visible rows (the
+// upper of the two middle rows when their number is even), so the next
+// opening shows the same rows.
+int32_t RememberedSlotAfterSave(int32_t firstVisibleRow, int32_t visibleRows);

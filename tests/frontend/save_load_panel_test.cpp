@@ -90,3 +90,38 @@ TEST(GlyphScrollTest, LinesRiseAndTheScrollEndsAfterTheLastLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SlotActionKeysTest, UpAndDownPassOverTheDisabledDelete) {
+  struct Case {
+    int32_t hovered;
+    uint32_t mode;
+    bool used;
+    int32_t up, down;
+  };
+  const Case cases[] = {
+      {kSlotCancel, 0, true, kSlotDelete, kSlotCancel},
+      {kSlotCancel, 0, false, kSlotSave, kSlotCancel},  // up from cancel on an empty slot
+      {kSlotCancel, 1, false, kSlotLoad, kSlotCancel},
+      {kSlotDelete, 0, true, kSlotSave, kSlotCancel},
+      {kSlotSave, 0, true, kSlotSave, kSlotDelete},
+      {kSlotSave, 0, false, kSlotSave, kSlotCancel},
+      {kSlotLoad, 1, true, kSlotLoad, kSlotDelete},
+      {kSlotBack, 0, true, kSlotSave, kSlotDelete},
+      {-1, 1, true, kSlotLoad, kSlotCancel},  // nothing hovered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hovered " << c.hovered << " mode " << c.mode << " used " << c.used);
+    EXPECT_EQ(SlotActionUp(c.hovered, c.mode, c.used), c.up);
+    EXPECT_EQ(SlotActionDown(c.hovered, c.used), c.down);
+  }
+}
+
+TEST(SlotActionKeysTest, RememberedSlotIsTheCentreOfTheVisibleRows) {
+  EXPECT_EQ(RememberedSlotAfterSave(10, 6), 12);  // rows 10..15
+  EXPECT_EQ(RememberedSlotAfterSave(0, 5), 2);
+  EXPECT_EQ(RememberedSlotAfterSave(58, 6), 60);
+}
+
+}  // namespace
