@@ -5,8 +5,8 @@
 #include <new>
 #include <unistd.h>
 
-#include "app/scene_base.h"
-#include "app/vlt.h"
+#include "scene/scene_base.h"
+#include "engine/vlt.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/model_system.h"

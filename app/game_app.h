@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "app/d3d_app.h"
-#include "app/font_block.h"
-#include "app/game_settings.h"
-#include "app/unit_tables.h"
-#include "campaign/game_data.h"
+#include "engine/font_block.h"
+#include "gamedata/game_settings.h"
+#include "gamedata/unit_tables.h"
+#include "gamedata/game_data.h"
 
 class SceneBase;
 class GraphicsSystem;

@@ -1,11 +1,11 @@
 // The scene factory and scene switching.
 #include "app/game_app.h"
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "battle/battle_scene.h"
 #include "campaign/strategy_scene.h"
 #include "engine/scene_sound.h"
 #include "frontend/scene_creators.h"
-#include "script/script_scenes.h"
+#include "scene/script_scenes.h"
 #include "ui/system_menu.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/game_app.h"
-#include "app/save_files.h"
+#include "engine/save_files.h"
 #include "frontend/scene_creators.h"
 
 namespace {

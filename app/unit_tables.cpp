@@ -1,6 +1,6 @@
 // Start-up reading of the unit class table "unit.csv" and the ship list
 // "s_list.csv" from the CSV archive.
-#include "app/unit_tables.h"
+#include "gamedata/unit_tables.h"
 
 #include <cstring>
 

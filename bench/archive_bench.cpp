@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "platform/files.h"
 #include "tests/kit/vlt_writer.h"
 

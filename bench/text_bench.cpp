@@ -9,7 +9,7 @@
 
 #include "bench/null_device.h"
 
-#include "app/font_block.h"
+#include "engine/font_block.h"
 #include "engine/graphics_system.h"
 #include "engine/text_texture.h"
 #include "engine/texture_table.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "engine/scramble.h"
 #include "platform/files.h"
 

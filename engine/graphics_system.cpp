@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "engine/image_decode.h"
 #include "engine/nq_diag.h"
 #include "engine/texture_table.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "engine/d3d_mesh.h"
 #include "engine/model_math.h"
 #include "engine/nq_diag.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/font_block.h"
+#include "engine/font_block.h"
 #include "engine/sprite.h"
 #include "engine/texture_table.h"
 #include "platform/gfx_device.h"

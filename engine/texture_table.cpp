@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "engine/image_decode.h"
 #include "engine/nq_diag.h"
 #include "platform/files.h"

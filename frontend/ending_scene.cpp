@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "engine/sprite.h"
 #include "engine/text_texture.h"
 #include "engine/texture_table.h"

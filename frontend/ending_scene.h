@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 
 class Sprite;
 namespace plat { class Texture; }

@@ -2,7 +2,7 @@
 // shows nothing and keeps the factory's table whole.
 #include <new>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "frontend/scene_creators.h"
 
 SceneBase* CreateTitleScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }

@@ -1,7 +1,7 @@
 // The first scene: shows nothing and hands over to the title.
 #include <new>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "frontend/scene_creators.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 
 class Billboard;
 class Model;

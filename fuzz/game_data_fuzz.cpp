@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 
 namespace {
 

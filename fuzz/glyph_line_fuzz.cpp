@@ -2,7 +2,7 @@
 // from a start position in its first bytes, each a run of two-byte glyphs.
 #include <cstring>
 
-#include "frontend/save_load_panel.h"
+#include "panels/save_load_panel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
 #include "script/message_window.h"
 #include "script/text_placeholders.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "frontend/save_slot.h"
+#include "panels/save_slot.h"
 #include "script/script_vm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

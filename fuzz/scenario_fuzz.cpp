@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 #include "platform/files.h"
 #include "script/scene_glue.h"
 #include "script/script_logs.h"

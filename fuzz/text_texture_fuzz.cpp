@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/font_block.h"
+#include "engine/font_block.h"
 #include "engine/graphics_system.h"
 #include "engine/text_texture.h"
 #include "engine/texture_table.h"

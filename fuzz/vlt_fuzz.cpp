@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

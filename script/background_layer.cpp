@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "app/scene_base.h"
-#include "campaign/game_data_access.h"
+#include "scene/scene_base.h"
+#include "gamedata/game_data_access.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
 #include "script/layer_picture.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
-#include "campaign/new_game.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
+#include "gamedata/new_game.h"
 #include "script/scene_glue.h"
 #include "script/script_vm.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/save_files.h"
-#include "app/scene_base.h"
-#include "campaign/game_data_access.h"
+#include "engine/save_files.h"
+#include "scene/scene_base.h"
+#include "gamedata/game_data_access.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
 #include "engine/texture_table.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/scene_base.h"
-#include "campaign/game_data_access.h"
+#include "scene/scene_base.h"
+#include "gamedata/game_data_access.h"
 #include "engine/input.h"
 #include "engine/sprite.h"
 #include "engine/text_texture.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "engine/sound_system.h"
-#include "frontend/movie_functions.h"
+#include "scene/movie_functions.h"
 #include "script/script_logs.h"
 #include "script/script_vm.h"
-#include "script/story_target.h"
+#include "scene/story_target.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "script/script_commands.h"
 #include "script/script_logs.h"
 

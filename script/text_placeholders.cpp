@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "engine/input.h"
 #include "engine/sprite.h"
 #include "platform/clock.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/save_files.h"
-#include "campaign/game_data_access.h"
+#include "engine/save_files.h"
+#include "gamedata/game_data_access.h"
 #include "engine/sprite.h"
 #include "engine/texture_table.h"
 #include "platform/gfx_device.h"

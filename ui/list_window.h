@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "ui/list_rows.h"
 
 class GraphicsSystem;

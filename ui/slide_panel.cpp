@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "engine/sprite.h"
 #include "platform/clock.h"
 #include "ui/button.h"

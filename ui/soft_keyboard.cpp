@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "engine/input.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"

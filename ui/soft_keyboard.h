@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "ui/slide_panel.h"
 
 class Button;

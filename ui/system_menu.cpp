@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "app/game_settings.h"
-#include "app/scene_base.h"
+#include "gamedata/game_settings.h"
+#include "scene/scene_base.h"
 #include "engine/input.h"
 #include "engine/movie.h"
 #include "engine/sprite.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "engine/sprite.h"
 
 // A picture on a sheet: its texture and the texture coordinates of its

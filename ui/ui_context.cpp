@@ -1,7 +1,7 @@
 #include "ui/ui_context.h"
 
 #include "app/game_app.h"
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "platform/window.h"
 #include "ui/system_menu.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/game_app.h"
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "frontend/scene_creators.h"
 #include "platform/clock.h"
 

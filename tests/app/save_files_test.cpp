@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/game_app.h"
-#include "app/save_files.h"
+#include "engine/save_files.h"
 #include "frontend/scene_creators.h"
 #include "platform/files.h"
 #include "tests/kit/temp_dir.h"

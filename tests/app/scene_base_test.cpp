@@ -1,7 +1,7 @@
 // The scene base's own services on the virtual clock: waits, the
 // decision key, epithet events, the text queue, the script driver and the
 // scene request against the system menu.
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/font_block.h"
-#include "campaign/game_data.h"
+#include "engine/font_block.h"
+#include "gamedata/game_data.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/text_texture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/font_block.h"
-#include "app/scene_base.h"
+#include "engine/font_block.h"
+#include "scene/scene_base.h"
 #include "engine/graphics_system.h"
 #include "engine/texture_table.h"
 #include "platform/clock.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/unit_tables.h"
+#include "gamedata/unit_tables.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "tests/kit/csv_writer.h"

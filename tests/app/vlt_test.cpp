@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "platform/files.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/vlt_writer.h"

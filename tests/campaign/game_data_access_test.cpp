@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "campaign/game_data.h"
+#include "gamedata/game_data.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "app/game_app.h"
-#include "app/unit_tables.h"
-#include "campaign/game_data_access.h"
-#include "campaign/new_game.h"
-#include "campaign/shop_prices.h"
+#include "gamedata/unit_tables.h"
+#include "gamedata/game_data_access.h"
+#include "gamedata/new_game.h"
+#include "gamedata/shop_prices.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "tests/kit/csv_writer.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "tests/engine/picture_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "campaign/game_data_access.h"
-#include "campaign/shop_prices.h"
+#include "gamedata/game_data_access.h"
+#include "gamedata/shop_prices.h"
 #include "platform/files.h"
 #include "tests/kit/csv_writer.h"
 #include "tests/kit/vlt_writer.h"

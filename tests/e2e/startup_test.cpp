@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/vlt.h"
+#include "engine/vlt.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "tests/e2e/e2e_util.h"

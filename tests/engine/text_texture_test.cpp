@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/font_block.h"
+#include "engine/font_block.h"
 #include "engine/graphics_system.h"
 #include "engine/sprite.h"
 #include "engine/texture_table.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/sprite.h"

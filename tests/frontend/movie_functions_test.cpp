@@ -8,7 +8,7 @@
 
 #include "engine/input.h"
 #include "engine/movie.h"
-#include "frontend/movie_functions.h"
+#include "scene/movie_functions.h"
 #include "platform/clock.h"
 #include "platform/input_state.h"
 

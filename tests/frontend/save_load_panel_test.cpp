@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/save_load_panel.h"
+#include "panels/save_load_panel.h"
 
 namespace {
 

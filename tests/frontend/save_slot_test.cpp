@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/save_slot.h"
+#include "panels/save_slot.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "script/script_vm.h"

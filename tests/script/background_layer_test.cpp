@@ -2,8 +2,8 @@
 // clock, the quads it draws, and a picture that is missing.
 #include "script/background_layer.h"
 
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 #include "tests/script/story_layers_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
 #include "tests/script/story_layers_fixture.h"
 

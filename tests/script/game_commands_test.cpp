@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "app/unit_tables.h"
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
-#include "campaign/new_game.h"
+#include "gamedata/unit_tables.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
+#include "gamedata/new_game.h"
 #include "script/campaign_glue.h"
 #include "tests/script/script_fixture.h"
 #include "tests/script/story_fake.h"

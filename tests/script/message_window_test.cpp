@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/game_settings.h"
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "gamedata/game_settings.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
 #include "script/face_window.h"
 #include "script/script_logs.h"

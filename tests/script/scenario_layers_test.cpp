@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/game_settings.h"
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "gamedata/game_settings.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 #include "script/background_layer.h"
 #include "script/message_window.h"
 #include "script/scenario_commands.h"

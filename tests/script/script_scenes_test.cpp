@@ -1,8 +1,8 @@
 // Scenes 7 and 13 as the factory makes them.
-#include "app/scene.h"
-#include "script/event_scene.h"
-#include "script/script_scene.h"
-#include "script/script_scenes.h"
+#include "scene/scene.h"
+#include "scene/event_scene.h"
+#include "scene/script_scene.h"
+#include "scene/script_scenes.h"
 #include "tests/script/script_fixture.h"
 
 namespace scripttest {

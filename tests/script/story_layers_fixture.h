@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/font_block.h"
-#include "app/game_settings.h"
-#include "app/scene_base.h"
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "engine/font_block.h"
+#include "gamedata/game_settings.h"
+#include "scene/scene_base.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/sprite.h"

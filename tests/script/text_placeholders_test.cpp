@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "campaign/game_data.h"
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data.h"
+#include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
 #include "script/face_window.h"
 #include "script/message_window.h"

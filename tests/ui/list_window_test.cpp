@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/sprite.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/scene.h"
+#include "scene/scene.h"
 #include "engine/movie.h"
 #include "tests/ui/ui_fixture.h"
 

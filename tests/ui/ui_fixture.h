@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "app/game_settings.h"
-#include "app/scene_base.h"
+#include "gamedata/game_settings.h"
+#include "scene/scene_base.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "platform/clock.h"

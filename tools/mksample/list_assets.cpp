@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "tests/kit/canvas.h"
 #include "tools/mksample/sample_builder.h"
 

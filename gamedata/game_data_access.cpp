@@ -1,4 +1,4 @@
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/game_app.h"
-#include "app/save_files.h"
-#include "app/scene_base.h"
+#include "engine/save_files.h"
+#include "scene/scene_base.h"
 #include "engine/texture_table.h"
 #include "platform/clock.h"
 #include "platform/random.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "campaign/game_data.h"
+#include "gamedata/game_data.h"
 #include "script/script_vm.h"
 #include "ui/list_rows.h"
 

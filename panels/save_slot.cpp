@@ -1,11 +1,11 @@
-#include "frontend/save_slot.h"
+#include "panels/save_slot.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "app/save_files.h"
-#include "campaign/game_data_access.h"
+#include "engine/save_files.h"
+#include "gamedata/game_data_access.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "campaign/game_data.h"
+#include "gamedata/game_data.h"
 
 #pragma pack(push, 1)
 struct UnitClass {

@@ -1,8 +1,8 @@
 // The factory's creators and destroyers for scenes 7 and 13.
-#include "script/script_scenes.h"
+#include "scene/script_scenes.h"
 
-#include "script/event_scene.h"
-#include "script/script_scene.h"
+#include "scene/event_scene.h"
+#include "scene/script_scene.h"
 
 SceneBase* CreateScriptScene(uint32_t id) { return ScriptScene::Create(id); }
 void DestroyScriptScene(SceneBase* scene) { ScriptScene::Destroy(static_cast<ScriptScene*>(scene)); }

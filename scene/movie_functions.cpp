@@ -1,8 +1,8 @@
-#include "frontend/movie_functions.h"
+#include "scene/movie_functions.h"
 
 #include <string>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "engine/input.h"
 #include "engine/movie.h"
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/save_files.h"  // IsSavedPicturePath
-#include "campaign/game_data.h"
+#include "engine/save_files.h"  // IsSavedPicturePath
+#include "gamedata/game_data.h"
 
 namespace plat {
 class Texture;

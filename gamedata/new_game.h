@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/unit_tables.h"
-#include "campaign/game_data.h"
+#include "gamedata/unit_tables.h"
+#include "gamedata/game_data.h"
 
 // A fresh campaign from the master tables, "chara.csv" and merchant 0's
 // price table (what GameApp::InitGameData does on its own record).

@@ -1,9 +1,9 @@
-#include "campaign/shop_prices.h"
+#include "gamedata/shop_prices.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "engine/csv_table.h"
 #include "engine/nq_diag.h"
 #include "platform/sjis.h"

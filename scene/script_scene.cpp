@@ -1,4 +1,4 @@
-#include "script/script_scene.h"
+#include "scene/script_scene.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
 // The default story target: the layers of the application's current
 // scene. A missing scene or layer reports failure for an action and idle
 // for a query, so that no script wait can hang on an absent layer.
-#include "script/story_target.h"
+#include "scene/story_target.h"
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 #include "engine/input.h"
 #include "script/background_layer.h"
 #include "script/clip_layer.h"

@@ -1,4 +1,4 @@
-#include "frontend/save_load_panel.h"
+#include "panels/save_load_panel.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 
 #include <cstring>
 
-#include "app/font_block.h"
-#include "app/save_files.h"
-#include "campaign/game_data.h"
+#include "engine/font_block.h"
+#include "engine/save_files.h"
+#include "gamedata/game_data.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/nq_diag.h"

@@ -1,11 +1,11 @@
-#include "campaign/new_game.h"
+#include "gamedata/new_game.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "app/game_app.h"
-#include "campaign/game_data_access.h"
-#include "campaign/shop_prices.h"
+#include "gamedata/game_data_access.h"
+#include "gamedata/shop_prices.h"
 #include "engine/csv_table.h"
 #include "engine/nq_diag.h"
 #include "platform/sjis.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "campaign/game_data.h"
+#include "gamedata/game_data.h"
 
 constexpr uint32_t kLadderPrices = 15;
 constexpr uint32_t kStageCount = 7;

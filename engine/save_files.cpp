@@ -1,4 +1,4 @@
-#include "app/save_files.h"
+#include "engine/save_files.h"
 
 #include <cstring>
 #include <new>

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/scene.h"
+#include "scene/scene.h"
 #include "engine/scene_sound.h"
 #include "engine/sprite.h"
 

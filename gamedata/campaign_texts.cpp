@@ -3,7 +3,7 @@
 // UTF-8 and converted once to Shift-JIS.
 #include <cstring>
 
-#include "campaign/game_data_access.h"
+#include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/vlt.h"
+#include "engine/vlt.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "script/event_scene.h"
+#include "scene/event_scene.h"
 
 #include <new>
 

@@ -1,16 +1,16 @@
-// Scene 7: a screen of the scene base alone, driven by the program
-// "start.bin", which decides what is shown and which scene follows.
+// Scene 13: the scene base alone; whatever runs on it is a script
+// requested through the scene base.
 #pragma once
 #include <cstdint>
 
-#include "app/scene_base.h"
+#include "scene/scene_base.h"
 
-class ScriptScene : public SceneBase {
+class EventScene : public SceneBase {
 public:
-  static ScriptScene* Create(uint32_t id);
-  static void Destroy(ScriptScene* scene);
+  static EventScene* Create(uint32_t id);
+  static void Release(EventScene* scene);
 
-  explicit ScriptScene(uint32_t id) : SceneBase(id) {}
+  explicit EventScene(uint32_t id) : SceneBase(id) {}
 
   uint32_t OneTimeSceneInit() override { return SceneBase::OneTimeSceneInit(); }
   uint32_t FinalCleanup() override { return SceneBase::FinalCleanup(); }
@@ -18,8 +18,8 @@ public:
   uint32_t DeleteDeviceObjects() override { return SceneBase::DeleteDeviceObjects(); }
   uint32_t RestoreDeviceObjects() override { return SceneBase::RestoreDeviceObjects(); }
   uint32_t InvalidateDeviceObjects() override { return SceneBase::InvalidateDeviceObjects(); }
-  uint32_t FrameMove() override;
+  uint32_t FrameMove() override { return SceneBase::FrameMove(); }
   uint32_t Render() override { return SceneBase::Render(); }
 
-  uint32_t m_State = 0;  // 0 program not started, 1 running
+  uint32_t m_Unused = 0;
 };
