@@ -24,5 +24,6 @@ void SetTitleSkipOpening(uint32_t flag);
 uint32_t GetTitleSkipOpening();
 void SetNewGameFromCompleted(uint32_t flag);
 uint32_t GetNewGameFromCompleted();
+// The remembered save slot lives with the save slots (panels/save_slot.h).
 int32_t GetLastSaveSlot();
 void SetLastSaveSlot(int32_t slot);

@@ -1,7 +1,7 @@
 // The 64 save slot files "save\\user00" .. "save\\user63": one SaveRecord
 // each (header, the interpreter state and the campaign data, whole), the
-// row each slot shows in the slot list, the remembered last slot
-// (frontend/scene_creators.h) and the save-ended mark.
+// row each slot shows in the slot list, the remembered last slot and the
+// save-ended mark.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +66,11 @@ void SetSaveDateSource(SaveDateSource source);
 void SetSaveEndedMark(const char* text, uint8_t byte);
 void ClearSaveEndedMark();
 
+// The slot the list opens at: the list's centre row at the last
+// successful save, -1 for none. The settings file keeps it across runs.
+int32_t GetLastSaveSlot();
+void SetLastSaveSlot(int32_t slot);
+
 // Bytes from a file into a record: false (record untouched) unless the
 // size is exact and the header is sound; a used record must also hold a
 // sound interpreter state. The record's texts are terminated.
@@ -95,6 +100,7 @@ public:
   uint32_t ApplyLoadedRecord(uint32_t slot, GameData& live);
 
   const SlotInfo& Info(uint32_t slot) const { return m_info[slot < kSaveSlotCount ? slot : 0]; }
+  const SlotInfo* Infos() const { return m_info; }
   const SaveRecord& Record() const { return *m_record; }
   bool LoadMode() const { return m_loadMode; }
 
