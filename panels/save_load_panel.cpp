@@ -48,7 +48,7 @@ void StartGlyphScroll(GlyphScroll& scroll, const uint8_t* source, uint32_t size,
   scroll.quietFrames = 0;
 }
 
-uint32_t StepGlyphScroll(GlyphScroll& scroll, uint32_t nowMs, GlyphDraw draw, void* context) {
+uint32_t StepGlyphScroll(GlyphScroll& scroll, uint32_t nowMs, GlyphLineDraw draw, void* context) {
   if (!scroll.active) return 0;
   const float y0 = 600.0f + (0.0f - 600.0f) * float(nowMs - scroll.startMs) / 1000.0f;
   uint32_t counted = 0, drawn = 0;

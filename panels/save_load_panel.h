@@ -45,13 +45,13 @@ struct GlyphScroll {
   GlyphLine lines[kGlyphLineCount] = {};
 };
 
-using GlyphDraw = void (*)(void* context, const char* text, float y);
+using GlyphLineDraw = void (*)(void* context, const char* text, float y);
 
 // 52 lines from pos; the scroll rises from y 600 at 600 pixels a second.
 void StartGlyphScroll(GlyphScroll& scroll, const uint8_t* source, uint32_t size, uint32_t pos, uint32_t nowMs);
 // Draws the visible lines (at most 26 are looked at) through draw; 1 while
 // running, 0 two frames after the first frame that drew nothing.
-uint32_t StepGlyphScroll(GlyphScroll& scroll, uint32_t nowMs, GlyphDraw draw, void* context);
+uint32_t StepGlyphScroll(GlyphScroll& scroll, uint32_t nowMs, GlyphLineDraw draw, void* context);
 
 // The action buttons by index; the action chosen is the button's index.
 enum SaveLoadButton : int32_t {

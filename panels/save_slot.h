@@ -9,10 +9,10 @@
 #include <string>
 
 #include "gamedata/game_data.h"
+#include "gamedata/game_settings.h"  // kSaveSlotCount
 #include "script/script_vm.h"
 #include "ui/list_rows.h"
 
-constexpr uint32_t kSaveSlotCount = 64;
 constexpr uint32_t kSaveRecordSize = 346624;
 constexpr uint32_t kSaveSlotFail = 0x80004005;
 constexpr uint8_t kNoEndedMark = 255;
