@@ -446,9 +446,11 @@ int32_t SaveLoadPanel::ChooseSlotAction() {
 // ---- Questions and notices ----
 
 uint32_t SaveLoadPanel::OpenQuestion() {
+  const bool used = m_Files.Info(uint32_t(m_SelectedSlot)).used != 0;
+  if (m_Action == kSlotSave && !used) return 14;
+  if (m_Action < kSlotSave || m_Action > kSlotDelete) return 21;
   ConfirmDialog* dialog = Dialog();
   if (!dialog) return 12;
-  const bool used = m_Files.Info(uint32_t(m_SelectedSlot)).used != 0;
   bool refuseFirst = false;
   uint32_t opened = 0;
   switch (m_Action) {
