@@ -9,6 +9,7 @@
 #include "scene/scene_base.h"
 #include "engine/scramble.h"
 #include "platform/sjis.h"
+#include "script/message_window.h"
 #include "script/scene_glue.h"
 #include "script/script_commands.h"
 #include "script/script_logs.h"
@@ -74,10 +75,13 @@ MessagePaging& GetMessagePaging() { return g_Paging; }
 Backlog& GetBacklog() { return g_Backlog; }
 
 uint32_t MessageLinesPerPage() {
+  // 0 main lines would make "the last line" of a page underflow: it is one.
+  // Above that the script's count stands as far as the window has lines,
+  // so no text is handed to a line the window refuses.
   uint32_t lines = S().linesPerPage;
   if (lines < 1) lines = 1;
-  if (lines > 3) lines = 3;
-  return S().annotationLines ? lines * 2 : lines;
+  if (S().annotationLines) lines *= 2;
+  return lines < MessageWindow::kLines ? lines : MessageWindow::kLines;
 }
 
 void ResetMessagePaging() {

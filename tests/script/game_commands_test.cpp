@@ -203,6 +203,27 @@ TEST_F(GameCommandTest, ShipValuesSkipCharacterOneAndStayWithinTheirMaximum) {
   EXPECT_EQ(GetScriptVar(9), 0u);
 }
 
+// The current value plus a script's delta can pass the signed 32-bit
+// range; the sum is clamped to 0..maximum whatever the delta.
+TEST_F(GameCommandTest, ShipValueDeltasOfAnySizeClampToTheRange) {
+  constexpr int32_t kMax = 1000;
+  const int32_t deltas[] = {0x7FFFFFF0, -0x7FFFFFF0, 0, kMax};
+  const uint16_t currents[] = {0, 1, kMax};
+  for (int32_t delta : deltas)
+    for (uint16_t cur : currents) {
+      SCOPED_TRACE(testing::Message() << "delta " << delta << " current " << cur);
+      data->ownShips[2].stats.arms = {cur, kMax};
+      EXPECT_EQ(ORB_AdjustShipValue(2, 2, delta), 1u);
+      const int64_t sum = int64_t(cur) + delta;
+      EXPECT_EQ(data->ownShips[2].stats.arms.cur, sum < 0 ? 0 : sum > kMax ? kMax : sum);
+      EXPECT_EQ(data->ownShips[2].stats.arms.max, kMax);
+    }
+  // The same through the script command.
+  data->ownShips[3].stats.strength = {1, kMax};
+  EXPECT_EQ(Scn("OP 0x68 3 0 2147483632"), kStepEnded);
+  EXPECT_EQ(data->ownShips[3].stats.strength.cur, kMax);
+}
+
 TEST_F(GameCommandTest, PartnersItemsStageAndCurrentCharacter) {
   data->currentChara = 3;
   data->items[4] = 1;
