@@ -173,8 +173,13 @@ TEST_F(PanelFixture, EscClosesFromTheListAndCancelsTheActionChoice) {
   // Reopened, it reads the slots again and opens once more.
   ASSERT_NO_FATAL_FAILURE(PutRecord(0, 7));
   ASSERT_EQ(panel->Reopen(), 1u);
-  ASSERT_TRUE(RunUntil([&] { return panel->m_State == 7; }));
+  ASSERT_TRUE(RunUntil([&] { return panel->m_State == 7 && panel->List()->m_State == kListInput; }));
   EXPECT_EQ(panel->List()->SaveRecord(0)->used, 1u);
+  // The back button closes it too, after its click.
+  ASSERT_NO_FATAL_FAILURE(ClickButton(kSlotBack));
+  ASSERT_TRUE(RunUntil([&] { return panel->m_State == 8; }));
+  ASSERT_TRUE(RunUntil([&] { return !panel->IsOpen(); }));
+  EXPECT_EQ(panel->m_State, uint32_t(kPanelClosed));
 }
 
 TEST_F(PanelFixture, UpFromCancelOnAnEmptySlotGoesToTheModesAction) {

@@ -15,11 +15,14 @@ namespace {
 constexpr uint32_t kEdge = 0xFFE0E0E0, kInk = 0xFFFFFFFF;
 constexpr size_t kGlyphSourceBytes = 10796;
 
-void Cell(kit::Canvas& c, int x, int y, int w, int h, uint32_t fill, const std::string& label) {
+// atTop: the label stands near the top edge (the headers, whose middle the
+// back button covers on the screen).
+void Cell(kit::Canvas& c, int x, int y, int w, int h, uint32_t fill, const std::string& label, bool atTop = false) {
   c.Fill(x, y, w, h, fill);
   c.Outline(x, y, w, h, kEdge);
   const int scale = kit::Canvas::TextWidth(label, 2) + 6 <= w && h >= 16 ? 2 : 1;
-  c.Text(x + (w - kit::Canvas::TextWidth(label, scale)) / 2, y + (h - 5 * scale) / 2, label, kInk, scale);
+  const int ty = atTop ? y + 8 : y + (h - 5 * scale) / 2;
+  c.Text(x + (w - kit::Canvas::TextWidth(label, scale)) / 2, ty, label, kInk, scale);
 }
 
 // Three looks of a button, one under the other.
@@ -41,10 +44,10 @@ std::vector<uint8_t> SaveLoadSheet() {
   Looks(c, 0, 360, 98, 37, 0xFF404040, "BACK");
   Looks(c, 98, 360, 98, 37, 0xFF303050, "BACK ALT");
   Cell(c, 300, 0, 190, 111, 0x6080C0FF, "HIGHLIGHT");
-  Cell(c, 300, 111, 127, 94, 0xE0204060, "SAVE HEADER");
-  Cell(c, 300, 205, 127, 94, 0xE0402060, "SAVE HDR ALT");
-  Cell(c, 300, 299, 127, 94, 0xE0206040, "LOAD HEADER");
-  Cell(c, 300, 393, 127, 94, 0xE0204020, "LOAD HDR ALT");
+  Cell(c, 300, 111, 127, 94, 0xE0204060, "SAVE HEADER", true);
+  Cell(c, 300, 205, 127, 94, 0xE0402060, "SAVE HDR ALT", true);
+  Cell(c, 300, 299, 127, 94, 0xE0206040, "LOAD HEADER", true);
+  Cell(c, 300, 393, 127, 94, 0xE0204020, "LOAD HDR ALT", true);
   return c.Png();
 }
 
