@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/app_device.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/sjis.h"
@@ -59,6 +60,7 @@ void D3DApp::SetDeviceFactory(DeviceFactory factory) { g_deviceFactory = factory
 
 D3DApp::D3DApp() {
   g_pD3DApp = this;
+  SetAppDeviceSource([]() -> plat::Device* { return g_pD3DApp ? g_pD3DApp->Device() : nullptr; });
   for (auto& line : m_CheckLines) std::strcpy(line, "Checking ...");
   m_strWindowTitle = "D3D8 Application";
   int64_t freq = plat::PerfFrequency();

@@ -3,7 +3,7 @@
 
 #include "app/game_app.h"
 #include "engine/save_files.h"
-#include "frontend/scene_creators.h"
+#include "scene/frontend_flags.h"
 
 namespace {
 constexpr const char* kSystemFile = "system";

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/d3d_app.h"
+#include "engine/app_device.h"
 #include "engine/nq_diag.h"
 #include "platform/clock.h"
 #include "platform/gfx_device.h"
@@ -213,7 +213,7 @@ uint32_t NQ_CDShow::Update() {
 
 plat::Device* NQ_CDShow::PresentDevice() const {
   if (m_pDevice) return m_pDevice;
-  return g_pD3DApp ? g_pD3DApp->Device() : nullptr;
+  return AppDevice();
 }
 
 void NQ_CDShow::DrawPicture() {

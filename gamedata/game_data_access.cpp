@@ -5,9 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/game_app.h"
 #include "engine/save_files.h"
-#include "scene/scene_base.h"
 #include "engine/texture_table.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -61,11 +59,14 @@ TradeRecord* Merchant(GameData& d, int32_t trade, bool weekStart) {
 }
 }  // namespace
 
+// The application's current campaign record, installed at start-up.
+static GameData* (*g_source)() = nullptr;
+
 GameData* CampaignData() {
   if (g_bound) return g_bound;
-  if (g_pApp && g_pApp->CurrentScene()) return g_pApp->CurrentScene()->m_pGameData;
-  return nullptr;
+  return g_source ? g_source() : nullptr;
 }
+void SetCampaignDataSource(GameData* (*source)()) { g_source = source; }
 void BindGameData(GameData* data) { g_bound = data; }
 
 // ---- Records by index ----

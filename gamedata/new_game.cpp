@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/game_app.h"
 #include "gamedata/game_data_access.h"
 #include "gamedata/shop_prices.h"
 #include "engine/csv_table.h"
@@ -91,11 +90,6 @@ void BuildNewGame(GameData& d, const UnitTablesBlock& tables) {
   if (!ReadBuyTable(d.merchants[0], kNewGameShopTable))
     NQ_ErrorMessage(plat::SJ("%s の買値が読めません"), kNewGameShopTable);
   std::memcpy(d.merchantsWeekStart, d.merchants, sizeof d.merchants);
-}
-
-uint32_t GameApp::InitGameData() {
-  BuildNewGame(m_GameData, m_Tables);
-  return 0;
 }
 
 void LoadStageSetupInto(GameData& d, const char* name) {

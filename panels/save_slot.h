@@ -1,7 +1,7 @@
 // The 64 save slot files "save\\user00" .. "save\\user63": one SaveRecord
 // each (header, the interpreter state and the campaign data, whole), the
 // row each slot shows in the slot list, the remembered last slot
-// (frontend/scene_creators.h) and the save-ended mark.
+// (scene/frontend_flags.h) and the save-ended mark.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
 #include "gamedata/game_data_access.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
 #include "engine/sprite.h"
 #include "script/layer_sprite.h"
 #include "platform/clock.h"

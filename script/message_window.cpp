@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/scene_sound.h"
 #include "gamedata/game_data_access.h"
 #include "engine/input.h"
 #include "engine/sprite.h"
@@ -92,16 +92,16 @@ MessageWindow* MessageWindow::Create(GraphicsSystem* system, TextTexture* const*
 
 void MessageWindow::Release(MessageWindow* window) { delete window; }
 
-SceneBase* MessageWindow::Scene() const { return m_pScene ? m_pScene : UiScene(); }
+UiHost* MessageWindow::Scene() const { return m_pScene ? m_pScene : UiScene(); }
 
 uint32_t MessageWindow::Setting(uint32_t i) const {
-  SceneBase* scene = Scene();
+  UiHost* scene = Scene();
   SystemMenu* menu = scene ? scene->GetSystemMenu() : nullptr;
   return menu ? menu->GetSetting(i) : 0;
 }
 
 void MessageWindow::QueueText(uint32_t font, uint32_t argb, const char* text, float x, float y, float z) const {
-  SceneBase* scene = Scene();
+  UiHost* scene = Scene();
   if (!scene) return;
   if (argb) scene->SetTextColour(font, argb);
   scene->QueueText(font, text, x, y, z);
@@ -310,7 +310,7 @@ uint32_t MessageWindow::WaitAdvance(uint32_t force) {
   const uint32_t decision = IsDecisionKey();
   if (NewPress()) {
     if (g_pSoundListener) g_pSoundListener(kPageSE, kPageChannel);
-    if (SceneBase* scene = Scene()) scene->Sound().PlaySE(kPageSE, kPageChannel);
+    if (UiHost* scene = Scene()) scene->Sound().PlaySE(kPageSE, kPageChannel);
   }
   uint32_t advance = (decision || force) ? 1 : 0;
   if (m_bAutoTimer && now - m_AutoStart > m_AutoDelay) {
@@ -620,7 +620,7 @@ uint32_t MessageWindow::CloseStatusPanel() {
   // open position.
   if (p.mode == 1 && p.bSliding) return 0;
   if (p.bRolling) {
-    if (SceneBase* scene = Scene()) scene->Sound().StopSE(kRollChannel, 0);
+    if (UiHost* scene = Scene()) scene->Sound().StopSE(kRollChannel, 0);
   }
   p.mode = 1;
   p.bSliding = 1;
@@ -645,7 +645,7 @@ uint32_t MessageWindow::StartFundsRoll() {
   p.lastRoll = plat::ClockMs();
   p.displayedFunds = 0;
   if (g_pSoundListener) g_pSoundListener(kRollSE, kRollChannel);
-  if (SceneBase* scene = Scene()) scene->Sound().PlaySEEx(kRollChannel, kRollSE, 0, 1);
+  if (UiHost* scene = Scene()) scene->Sound().PlaySEEx(kRollChannel, kRollSE, 0, 1);
   return 0;
 }
 
@@ -699,7 +699,7 @@ void MessageWindow::StepPanel() {
     if (p.rollDigits > 0) --p.rollDigits;
     if (p.rollDigits == 0) {
       p.bRolling = 0;
-      if (SceneBase* scene = Scene()) scene->Sound().StopSE(kRollChannel, 0);
+      if (UiHost* scene = Scene()) scene->Sound().StopSE(kRollChannel, 0);
     }
   }
   const uint32_t alt = Setting(0) == 1;

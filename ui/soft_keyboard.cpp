@@ -4,7 +4,8 @@
 #include <new>
 #include <string>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 #include "engine/input.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"

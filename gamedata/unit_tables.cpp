@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/game_app.h"
 #include "engine/csv_table.h"
 #include "engine/nq_diag.h"
 #include "platform/sjis.h"
@@ -68,9 +67,4 @@ void LoadUnitTablesInto(UnitTablesBlock& block) {
     ReadName(table, 5, row, e.name);
   }
   for (uint32_t u = 0; u < kOwnUnitCount; ++u) ReadName(table, 3, 66 + u, block.unitNames[u]);
-}
-
-uint32_t GameApp::LoadUnitTables() {
-  LoadUnitTablesInto(m_Tables);
-  return 0;
 }
