@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/app_device.h"
+#include "engine/nq_diag.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/sjis.h"
@@ -174,6 +175,7 @@ uint32_t D3DApp::Resize3DEnvironment() {
 
 uint32_t D3DApp::Render3DEnvironment() {
   plat::ClockFrameTick();
+  NQ_CountFrame();
   uint32_t hr = m_pd3dDevice->TestCooperativeLevel();
   if (plat::Failed(hr)) {
     if (hr == plat::kErrDeviceLost) return 0;
