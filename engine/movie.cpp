@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kOk = 0;
 constexpr uint32_t kFalse = 1;
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr uint32_t kMsgDestroy = 0x0002;
 constexpr size_t kMaxPath = 260;  // the path is converted into a buffer of this many characters
 constexpr uint32_t kStopDelayMs = 100;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr uint32_t kTypeNotAccepted = 0x8004022A;
 constexpr const char* kCaption = "DirectShow Texture3D Sample";
 

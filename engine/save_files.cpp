@@ -7,9 +7,10 @@
 #include "engine/nq_diag.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/result.h"
 
 namespace {
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 
 // Length of the folder part of a path (up to its last separator), walked
 // character by character so a Shift-JIS trail byte is never taken for '\\'.

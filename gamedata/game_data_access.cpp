@@ -1,4 +1,5 @@
 #include "gamedata/game_data_access.h"
+#include "platform/result.h"
 
 #include <cstdio>
 #include <cstring>
@@ -427,10 +428,10 @@ bool ItemCounts(GameData& d, uint32_t item, int32_t trade, uint32_t** live, uint
 
 uint32_t AddItem(uint32_t item, int32_t trade) {
   GameData* d = CampaignData();
-  if (!d || item >= kItemKinds) return 0x80004005;
+  if (!d || item >= kItemKinds) return plat::kFail;
   uint32_t* live = nullptr;
   uint32_t* copy = nullptr;
-  if (!ItemCounts(*d, item, trade, &live, &copy)) return 0x80004005;
+  if (!ItemCounts(*d, item, trade, &live, &copy)) return plat::kFail;
   if (*live < 255) ++*live;
   if (*copy < 255) ++*copy;
   return 0;
@@ -438,10 +439,10 @@ uint32_t AddItem(uint32_t item, int32_t trade) {
 
 uint32_t RemoveItem(uint32_t item, int32_t trade, uint32_t copyOnly) {
   GameData* d = CampaignData();
-  if (!d || item >= kItemKinds) return 0x80004005;
+  if (!d || item >= kItemKinds) return plat::kFail;
   uint32_t* live = nullptr;
   uint32_t* copy = nullptr;
-  if (!ItemCounts(*d, item, trade, &live, &copy)) return 0x80004005;
+  if (!ItemCounts(*d, item, trade, &live, &copy)) return plat::kFail;
   if (!copyOnly) {
     if (*live > 0) --*live;
     if (trade == kPlayerTrade && *live == 0) d->weeksHeld[item] = 0;

@@ -82,7 +82,8 @@ void BuildNewGame(GameData& d, const UnitTablesBlock& tables) {
   }
   for (UnitRecord& r : d.enemyUnits) std::memset(r.ships, kNone, sizeof r.ships);
 
-  ReadCharaTable(d);
+  // A table that cannot be read is reported inside; the records keep their defaults.
+  (void)ReadCharaTable(d);
 
   for (TradeRecord& m : d.merchants) m.noPrices = 1;
   if (!ReadSellTable(d.merchants[0], kNewGameShopTable))

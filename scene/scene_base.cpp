@@ -24,11 +24,12 @@
 #include "script/text_placeholders.h"
 #include "scene/confirm_dialog.h"
 #include "ui/system_menu.h"
+#include "platform/result.h"
 
 namespace {
 
-constexpr uint32_t kOk = 0;
-constexpr uint32_t kFail = 0x80004005;
+using plat::kOk;
+using plat::kFail;
 
 constexpr const char* kDataArchive = "data\\data.vlt";
 constexpr const char* kScriptArchive = "data\\script.vlt";

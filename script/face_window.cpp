@@ -14,9 +14,10 @@
 #include "platform/random.h"
 #include "platform/sjis.h"
 #include "ui/ui_context.h"
+#include "platform/result.h"
 
 namespace {
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr const char* kArchive = "data\\data.vlt";
 constexpr const char* kFaceFolder = "face\\";
 constexpr const char* kPlayerRow = "NULL";

@@ -7,6 +7,7 @@
 #include "engine/scene_sound.h"
 #include "gamedata/game_data_access.h"
 #include "engine/input.h"
+#include "engine/nq_diag.h"
 #include "engine/sprite.h"
 #include "engine/text_texture.h"
 #include "engine/texture_table.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr float kPi = 3.14159265358979f;
 float SinDeg(float d) { return std::sin(d * kPi / 180.0f); }
 float CosDeg(float d) { return std::cos(d * kPi / 180.0f); }
@@ -475,7 +476,8 @@ uint32_t MessageWindow::ShowChoices(const char* t0, const char* t1, const char* 
   for (uint32_t i = 0; i < kChoices; ++i) m_ChoiceCost[i] = (costs && i < count) ? costs[i] : 0;
   m_pChoiceTexture = EntryTexture(kChoicePicture, kDataArchive);
   PictureSize size;
-  GetPngSize(kDataArchive, kChoicePicture, &size.width, &size.height, &size.texWidth, &size.texHeight);
+  if (GetPngSize(kDataArchive, kChoicePicture, &size.width, &size.height, &size.texWidth, &size.texHeight) != 0)
+    NQ_Trace("ShowChoices: no size for %s", kChoicePicture);
   SpriteFrame looks[3];
   for (uint32_t k = 0; k < 3; ++k) {
     looks[k].pTexture = m_pChoiceTexture;
