@@ -31,7 +31,7 @@ plat::Window* g_hWnd = nullptr;
 
 namespace {
 
-constexpr const char* kWindowTitle = "Aldren Varrow";
+constexpr const char* kWindowTitle = plat::kGameTitle;
 constexpr uint32_t kMovieNotifyMessage = 0x8001;
 // The fourth font of the table is never loaded.
 const char* const kFontNames[4] = {"font\\font12.qvf", "font\\font18.qvf", "font\\font24.qvf", "font\\font30.qvf"};
