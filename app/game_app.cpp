@@ -131,7 +131,7 @@ uint32_t GameApp::OneTimeSceneInit() {
     }
     uint8_t* block = new (std::nothrow) uint8_t[size ? size : 1];
     if (!block) {
-      NQ_ErrorMessage(plat::SJ("フォントデータ領域の確保に失敗しました"));
+      NQ_ErrorMessage("%s", plat::SJ("フォントデータ領域の確保に失敗しました"));
       VLT_Free(handle);
       return plat::kFail;
     }

@@ -63,7 +63,7 @@ uint32_t NQ_CDShow::Load(const char* path) {
   m_bBusy = 1;
   ReleaseGraph();
   if (!path || std::strlen(path) >= kMaxPath) {
-    NQ_ErrorMessage(plat::SJ("[DShowError_Load] フィルタ･グラフの作成に失敗。"));
+    NQ_ErrorMessage("%s", plat::SJ("[DShowError_Load] フィルタ･グラフの作成に失敗。"));
     m_State = kMovieLoadFailed;
     m_bBusy = 0;
     return kFail;
@@ -73,7 +73,7 @@ uint32_t NQ_CDShow::Load(const char* path) {
   params.notifyMsg = m_NotifyMessage;
   m_pGraph = NQ_GetMovieGraphFactory()(path, params);
   if (!m_pGraph || m_pGraph->VideoWidth() <= 0 || m_pGraph->VideoHeight() <= 0) {
-    NQ_ErrorMessage(plat::SJ("[DShowError_Load] フィルタ･グラフの作成に失敗。"));
+    NQ_ErrorMessage("%s", plat::SJ("[DShowError_Load] フィルタ･グラフの作成に失敗。"));
     m_pGraph.reset();
     m_State = kMovieLoadFailed;
     m_bBusy = 0;

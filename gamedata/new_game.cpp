@@ -38,7 +38,7 @@ void CopyStats(ClassStats& to, const ClassStats& from) {
 bool ReadCharaTable(GameData& d) {
   CsvTable t("data\\", "chara.csv", "setting.vlt", "csv\\");
   if (t.HasError()) {
-    NQ_ErrorMessage(plat::SJ("chara.csv がロードできません。修正してください"));
+    NQ_ErrorMessage("%s", plat::SJ("chara.csv がロードできません。修正してください"));
     return false;
   }
   for (uint32_t i = 0; i < kCharaCount; ++i) {
@@ -117,7 +117,7 @@ void LoadStageSetupInto(GameData& d, const char* name) {
 void SelectStageSetupFor(GameData& d) {
   const char* stage = StageName(d.stage);
   if (!stage) {
-    NQ_Trace(plat::SJ("※注意※　存在しないマップ指定です"));
+    NQ_Trace("%s", plat::SJ("※注意※　存在しないマップ指定です"));
     return;
   }
   char member[32];

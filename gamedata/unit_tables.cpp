@@ -33,7 +33,7 @@ void LoadUnitTablesInto(UnitTablesBlock& block) {
   {
     CsvTable table("data\\", "unit.csv", "setting.vlt", "csv\\");
     if (table.HasError()) {
-      NQ_ErrorMessage(plat::SJ("unit.csv がロードできません。修正してください"));
+      NQ_ErrorMessage("%s", plat::SJ("unit.csv がロードできません。修正してください"));
     } else {
       for (uint32_t i = 0; i < kClassCount; ++i) {
         UnitClass& c = block.classes.rows[i];
@@ -55,7 +55,7 @@ void LoadUnitTablesInto(UnitTablesBlock& block) {
   }
   CsvTable table("data\\", "s_list.csv", "setting.vlt", "csv\\");
   if (table.HasError()) {
-    NQ_ErrorMessage(plat::SJ("s_list.csv がロードできません。修正してください"));
+    NQ_ErrorMessage("%s", plat::SJ("s_list.csv がロードできません。修正してください"));
     return;
   }
   uint32_t ship = 0;
