@@ -10,8 +10,10 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/sjis.h"
+#include "scene/frontend_flags.h"
 #include "ui/button.h"
-#include "ui/confirm_dialog.h"
+#include "scene/confirm_dialog.h"
+#include "scene/story_target.h"
 #include "ui/list_window.h"
 #include "ui/slide_panel.h"
 #include "ui/system_menu.h"
@@ -132,15 +134,15 @@ constexpr ButtonPart kButtons[5] = {
 bool Pressed(uint8_t key) { return NQ_GetKey(key, kInputPressed); }
 
 SystemMenu* Menu() {
-  SceneBase* scene = UiScene();
+  SceneBase* scene = GlueScene();
   return scene ? scene->GetSystemMenu() : nullptr;
 }
 ConfirmDialog* Dialog() {
-  SceneBase* scene = UiScene();
+  SceneBase* scene = GlueScene();
   return scene ? scene->m_pConfirm : nullptr;
 }
 GameData* LiveData() {
-  SceneBase* scene = UiScene();
+  SceneBase* scene = GlueScene();
   return scene ? scene->m_pGameData : nullptr;
 }
 
@@ -689,7 +691,7 @@ uint32_t SaveLoadPanel::FrameMove() {
       break;
     case 26:
       if (!StepGlyphScroll(m_Scroll, plat::ClockMs(), QueueGlyphLine, nullptr)) {
-        if (SceneBase* scene = UiScene()) scene->Sound().StopSE(kScrollChannel, 0);
+        if (SceneBase* scene = GlueScene()) scene->Sound().StopSE(kScrollChannel, 0);
         m_State = 27;
       }
       break;

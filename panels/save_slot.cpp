@@ -14,7 +14,6 @@ namespace {
 char g_endedText[32] = {};
 uint8_t g_endedByte = 0;
 SaveDateSource g_dateSource = nullptr;
-int32_t g_lastSaveSlot = -1;
 
 bool LocalDate(SaveDate& out) {
   std::time_t now = std::time(nullptr);
@@ -66,9 +65,6 @@ void SetSaveEndedMark(const char* text, uint8_t byte) {
   plat::SjisCopy(g_endedText, sizeof(g_endedText), text ? text : "");
   g_endedByte = byte;
 }
-
-int32_t GetLastSaveSlot() { return g_lastSaveSlot; }
-void SetLastSaveSlot(int32_t slot) { g_lastSaveSlot = slot; }
 
 void ClearSaveEndedMark() {
   g_endedText[0] = '\0';

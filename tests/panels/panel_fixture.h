@@ -14,6 +14,7 @@
 #include "engine/input.h"
 #include "panels/save_load_panel.h"
 #include "panels/save_slot.h"
+#include "scene/frontend_flags.h"
 #include "platform/files.h"
 #include "platform/input_state.h"
 #include "platform/sjis.h"
@@ -21,7 +22,7 @@
 #include "tests/kit/saveload_members.h"
 #include "tests/script/story_layers_fixture.h"
 #include "ui/button.h"
-#include "ui/confirm_dialog.h"
+#include "scene/confirm_dialog.h"
 #include "ui/list_window.h"
 
 namespace panel_test {
