@@ -7,5 +7,3 @@
 
 SceneBase* CreateTitleScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
 void DestroyTitleScene(SceneBase* scene) { delete scene; }
-SceneBase* CreateRegistrationScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
-void DestroyRegistrationScene(SceneBase* scene) { delete scene; }

@@ -5,6 +5,7 @@
 
 #include "engine/image_decode.h"
 #include "engine/texture_table.h"
+#include "platform/file_chooser.h"
 #include "platform/files.h"
 #include "platform/result.h"
 
@@ -69,6 +70,7 @@ uint32_t CheckPictureBytes(PictureKind kind, const uint8_t* data, size_t size, c
 }
 
 uint32_t CheckPictureFile(const std::string& hostPath, const PictureSize* sizes, size_t count, CheckedPicture* out) {
+  if (hostPath.size() >= plat::kMaxChosenPath) return plat::kFail;
   PictureKind kind = PictureKindOfPath(hostPath);
   if (kind == PictureKind::None || !out) return plat::kFail;
   CheckedPicture pic;

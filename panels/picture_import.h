@@ -11,10 +11,7 @@
 #include <string_view>
 #include <vector>
 
-struct PictureSize {
-  uint32_t width;
-  uint32_t height;
-};
+#include "engine/sprite.h"  // PictureSize: only width and height are used here
 
 inline constexpr PictureSize kBadgePictureSizes[] = {{64, 64}};
 inline constexpr PictureSize kFacePictureSizes[] = {{64, 64}, {90, 110}};
@@ -45,7 +42,8 @@ struct CheckedPicture {
 };
 
 // Reads the chosen file (a host path) whole and checks it; on success out
-// holds what the import copies. 0 or kFail (nothing read for a wrong kind).
+// holds what the import copies. 0 or kFail (nothing read for a wrong kind
+// or for a path of plat::kMaxChosenPath bytes or more, never cut short).
 [[nodiscard]] uint32_t CheckPictureFile(const std::string& hostPath, const PictureSize* sizes, size_t count,
                                         CheckedPicture* out);
 
