@@ -56,10 +56,10 @@ void LoadSheet(SpriteSheet& sheet, const char* member) {
   if (sheet.pTexture) return;
   sheet.pTexture = EntryTexture(member, RegistrationScene::kArchive);
   if (!sheet.pTexture) return;
-  uint32_t w = 0, h = 0;
-  float tw = 0, th = 0;
-  GetLastPngSize(&w, &h, &tw, &th);
-  sheet.size = {w, h, tw, th};
+  PictureSize size;
+  if (GetPngSize(RegistrationScene::kArchive, member, &size.width, &size.height, &size.texWidth, &size.texHeight) ==
+      0)
+    sheet.size = size;
 }
 
 void ReleaseSheet(SpriteSheet& sheet) {
