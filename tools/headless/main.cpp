@@ -4,6 +4,7 @@
 //
 //   varrow-headless [--dir FOLDER] [--frames N] [--events FILE]
 //                   [--capture FRAME:FILE.png]... [--scene ID]
+//                   [--load SLOT] [--save SLOT] [--dump SCENE:FILE]
 //
 // Event file: one event a line, "FRAME WHAT ...":
 //   12 key down 0x1C      12 key up 0x1C        (DirectInput key codes)
@@ -11,7 +12,8 @@
 //   40 wheel -120         50 alt-f4             50 capture out.png
 // Events of frame N reach the game just before frame N's logic runs.
 // Exit code: the game's (0 after a normal end), 1 when start-up failed,
-// 2 for bad arguments.
+// 2 for bad arguments or a save slot --load refuses, 3 when a capture, the
+// --save slot or the --dump file could not be written.
 #include <SDL.h>
 #include <png.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "app/game_app.h"
+#include "tools/headless/slot_options.h"
 #include "platform/clock.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
@@ -82,8 +85,42 @@ public:
   uint32_t frame = 0;
   int mouseX = 0, mouseY = 0;
   bool failedCapture = false;
+  int saveSlot = -1;         // --save: the slot written when the run ends
+  int dumpScene = -1;        // --dump: the scene whose leaving writes the GameData
+  std::string dumpPath;
+  bool failedWrite = false;
 
   uint32_t FrameMove() override {
+    const uint32_t sceneBefore = m_pScene ? m_SceneId : 0xFFFFFFFFu;
+    uint32_t hr = StepFrame();
+    if (dumpScene >= 0 && sceneBefore == uint32_t(dumpScene) && (!m_pScene || m_SceneId != sceneBefore)) DumpGameData();
+    return hr;
+  }
+
+  uint32_t FinalCleanup() override {
+    // The live state is still whole here: the script engine goes below.
+    if (dumpScene >= 0 && m_pScene && m_SceneId == uint32_t(dumpScene)) DumpGameData();
+    if (saveSlot >= 0) SaveLiveState();
+    return GameApp::FinalCleanup();
+  }
+
+  void Shutdown() { Cleanup3DEnvironment(); }
+
+private:
+  void DumpGameData() {
+    if (!::DumpGameData(dumpPath, m_GameData)) {
+      std::fprintf(stderr, "varrow-headless: cannot write the GameData to %s\n", dumpPath.c_str());
+      failedWrite = true;
+    }
+  }
+  void SaveLiveState() {
+    if (!::SaveLiveState(uint32_t(saveSlot), m_GameData)) {
+      std::fprintf(stderr, "varrow-headless: cannot write save slot %d\n", saveSlot);
+      failedWrite = true;
+    }
+  }
+
+  uint32_t StepFrame() {
     ++frame;
     auto it = events.find(frame);
     if (it != events.end()) {
@@ -104,6 +141,7 @@ public:
     return hr;
   }
 
+public:
   uint32_t Render() override {
     uint32_t hr = GameApp::Render();
     auto it = captures.find(frame);
@@ -161,6 +199,18 @@ private:
   }
 };
 
+// "SCENE:FILE" of --dump.
+bool ParseDump(const std::string& v, int& scene, std::string& path) {
+  const size_t colon = v.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= v.size()) return false;
+  char* end = nullptr;
+  const long id = std::strtol(v.substr(0, colon).c_str(), &end, 10);
+  if (*end != 0 || id < 0 || id > 13) return false;
+  scene = int(id);
+  path = v.substr(colon + 1);
+  return true;
+}
+
 bool ReadEvents(const std::string& path, HeadlessApp& app) {
   std::ifstream in(path);
   if (!in) return false;
@@ -188,6 +238,8 @@ int main(int argc, char** argv) {
   std::string dir, eventsPath;
   uint32_t frames = 120;
   int scene = -1;
+  std::string loadSlot, dumpPath;
+  int saveSlot = -1, dumpScene = -1;
   std::vector<std::pair<uint32_t, std::string>> captures;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -202,6 +254,19 @@ int main(int argc, char** argv) {
     else if (a == "--frames") frames = uint32_t(std::strtoul(next().c_str(), nullptr, 10));
     else if (a == "--events") eventsPath = next();
     else if (a == "--scene") scene = int(std::strtol(next().c_str(), nullptr, 10));
+    else if (a == "--load") loadSlot = next();
+    else if (a == "--save") {
+      saveSlot = ParseSlotNumber(next());
+      if (saveSlot < 0) {
+        std::fprintf(stderr, "varrow-headless: --save takes a slot 0..63\n");
+        return 2;
+      }
+    } else if (a == "--dump") {
+      if (!ParseDump(next(), dumpScene, dumpPath)) {
+        std::fprintf(stderr, "varrow-headless: --dump SCENE:FILE\n");
+        return 2;
+      }
+    }
     else if (a == "--capture") {
       std::string v = next();
       size_t colon = v.find(':');
@@ -211,7 +276,7 @@ int main(int argc, char** argv) {
       }
       captures.push_back({uint32_t(std::strtoul(v.substr(0, colon).c_str(), nullptr, 10)), v.substr(colon + 1)});
     } else {
-      std::fprintf(stderr, "usage: varrow-headless [--dir FOLDER] [--frames N] [--events FILE] [--capture FRAME:FILE.png] [--scene ID]\n");
+      std::fprintf(stderr, "usage: varrow-headless [--dir FOLDER] [--frames N] [--events FILE] [--capture FRAME:FILE.png] [--scene ID] [--load SLOT] [--save SLOT] [--dump SCENE:FILE]\n");
       return 2;
     }
   }
@@ -238,18 +303,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (auto& [frame, path] : captures) app->captures[frame].push_back(absolute(path));
+  app->saveSlot = saveSlot;
+  app->dumpScene = dumpScene;
+  if (dumpScene >= 0) app->dumpPath = absolute(dumpPath);
   for (auto& [frame, paths] : app->captures)
     for (std::string& p : paths) p = absolute(p);
 
   int code;
   if (plat::Failed(app->Create())) {
     code = 1;
+  } else if (!loadSlot.empty() && !LoadSaveSlot(loadSlot, absolute(loadSlot), app->m_GameData)) {
+    std::fprintf(stderr, "varrow-headless: save slot %s cannot be loaded\n", loadSlot.c_str());
+    app->saveSlot = -1;  // nothing of this run is written
+    app->dumpScene = -1;
+    app->Shutdown();
+    code = 2;
   } else {
     if (scene >= 0 && plat::Failed(app->SwitchScene(uint32_t(scene)))) {
       std::fprintf(stderr, "varrow-headless: scene %d cannot be started\n", scene);
     }
     code = app->Run();
-    if (app->failedCapture && code == 0) code = 3;
+    if ((app->failedCapture || app->failedWrite) && code == 0) code = 3;
   }
   delete app;
   g_pApp = nullptr;
