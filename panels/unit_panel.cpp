@@ -89,7 +89,7 @@ uint32_t UnitPanel::BuildSprites() {
     if (i == 0) SetRectUV(s, 108, 154, 228, 231);
     else if (i <= 6) SetRectUV(s, 0, 0, 108, 77);
     else if (i <= 12) SetRectUV(s, 108, 0, 134, 20);
-    else if (i <= 18) SetRectUV(s, 0, 154, 1, 231);
+    else if (i <= 18) SetRectUV(s, 0.5f, 154, 0.5f, 231);  // the middle of texel column 0
     else if (i <= 30) SetRectUV(s, (i - 19) % 2 ? 233 : 228, 154, (i - 19) % 2 ? 238 : 233, 204);
   }
   if (!ok) return plat::kFail;
