@@ -122,3 +122,34 @@ TEST(CampaignPanels, TradeAndUnitOrganisationFromTheSampleSave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CampaignPanels, DriverRefusesBadSlotOptions) {
+  const std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  struct Case {
+    const char* args;
+    int code;
+  };
+  const Case cases[] = {
+      {"--load 5 --frames 2", 2},           // no such slot file
+      {"--load .run/missing --frames 2", 2},
+      {"--save 64 --frames 2", 2},
+      {"--dump 8 --frames 2", 2},
+      {"--dump 99:x.bin --frames 2", 2},
+      {"--frames 3 --save 2 --dump 1:.run/d.bin", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(e2e::RunDriver(dir, c.args).exitCode, c.code);
+  }
+  EXPECT_EQ(e2e::FileSize(dir + "/save/user02"), 346624);
+  EXPECT_EQ(e2e::FileSize(dir + "/.run/d.bin"), 345140) << "written when the run leaves scene 1";
+  // A slot file given by path loads; the written slot is sound.
+  EXPECT_EQ(e2e::RunDriver(dir, "--load save/user02 --frames 2").exitCode, 0);
+  EXPECT_EQ(e2e::RunDriver(dir, "--load 2 --frames 2").exitCode, 0);
+  e2e::RemoveTree(dir);
+}
+
+}  // namespace

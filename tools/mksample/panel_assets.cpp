@@ -90,7 +90,18 @@ std::vector<uint8_t> UnitPanelSheet() {
 // The trade sheets, with the frame table of the panel.
 std::vector<uint8_t> ShopSheet() {
   std::vector<Piece> p;
-  auto frame = [&](int n, int w, int h, int x, int y) { p.push_back({x, y, w, h, "F" + std::to_string(n)}); };
+  // What each frame is a look of, then its number.
+  auto role = [](int n) -> std::string {
+    if (n <= 5) return "SELL ";
+    if (n <= 11) return "BUY ";
+    if (n <= 17) return "LEAVE ";
+    if (n <= 23) return "NEXT COLUMN ";
+    if (n <= 29) return "ACCEPT ";
+    if (n <= 35) return "WALK AWAY ";
+    if (n <= 41) return "NEXT ROW ";
+    return n == 44 || n == 45 ? "MENU HEADER " : "";
+  };
+  auto frame = [&](int n, int w, int h, int x, int y) { p.push_back({x, y, w, h, role(n) + "F" + std::to_string(n)}); };
   for (int n = 0; n <= 12; ++n) frame(n, 98, 37, 646, 37 * n);
   for (int n = 13; n <= 17; ++n) frame(n, 98, 37, 744, 37 * (n - 13));
   for (int n = 18; n <= 23; ++n) frame(n, 323, 41, 0, 236 + 41 * (n - 18));
@@ -106,8 +117,8 @@ std::vector<uint8_t> ShopSheet() {
 
 std::vector<uint8_t> ShopSheet2() {
   std::vector<Piece> p;
-  for (int n = 0; n <= 4; ++n) p.push_back({98 * n, 49, 98, 37, "B" + std::to_string(n)});
-  p.push_back({0, 86, 98, 37, "B5"});
+  for (int n = 0; n <= 4; ++n) p.push_back({98 * n, 49, 98, 37, "BACK B" + std::to_string(n)});
+  p.push_back({0, 86, 98, 37, "BACK B5"});
   p.push_back({0, 0, 247, 49, "PRICE CARD", 0xE0402020});
   p.push_back({247, 0, 247, 49, "PRICE CARD ALT", 0xE0402040});
   return Sheet(494, 123, p);
