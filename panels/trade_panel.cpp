@@ -16,6 +16,7 @@
 #include "script/campaign_glue.h"
 #include "script/face_window.h"
 #include "script/message_window.h"
+#include "scene/story_target.h"
 #include "ui/button.h"
 #include "ui/list_rows.h"
 #include "ui/list_window.h"
@@ -126,7 +127,7 @@ bool ButtonBusy(const Button* b) { return b && b->m_bBusy; }
 
 uint32_t Elapsed(uint32_t since) { return plat::ClockMs() - since; }
 
-SceneBase* Scene() { return UiScene(); }
+SceneBase* Scene() { return GlueScene(); }
 
 uint64_t SumCounts(const uint32_t counts[kItemKinds]) {
   uint64_t n = 0;
@@ -194,8 +195,10 @@ void DestroyTradePanel(TradePanel* panel) { delete panel; }
 TradePanel::TradePanel(GraphicsSystem* graph, uint32_t tradeId) : m_pGraphics(graph), m_nTradeId(tradeId) {
   for (uint32_t i = 0; i < 2; ++i) {
     m_TradeSheets[i].pTexture = EntryTexture(kSheetMembers[i], kArchive);
-    GetPngSize(kArchive, kSheetMembers[i], &m_TradeSheets[i].size.width, &m_TradeSheets[i].size.height,
-               &m_TradeSheets[i].size.texWidth, &m_TradeSheets[i].size.texHeight);
+    // A sheet that cannot be read has neither texture nor size.
+    if (GetPngSize(kArchive, kSheetMembers[i], &m_TradeSheets[i].size.width, &m_TradeSheets[i].size.height,
+                   &m_TradeSheets[i].size.texWidth, &m_TradeSheets[i].size.texHeight) != 0)
+      m_TradeSheets[i].size = SheetSize{};
   }
   BuildButtons();
   BuildSprites();

@@ -10,8 +10,9 @@
 #include "panels/ship_status_panel.h"
 #include "platform/gfx_device.h"
 #include "scene/scene_base.h"
+#include "scene/story_target.h"
 #include "ui/button.h"
-#include "ui/confirm_dialog.h"
+#include "scene/confirm_dialog.h"
 #include "ui/ui_context.h"
 
 namespace {
@@ -423,7 +424,7 @@ void UnitOrganizePanel::StepButton() {
   if (b && b->m_bBusy) return;
   if (m_Clicked == 0) {
     m_Step = kOrganizeConfirming;
-    SceneBase* scene = UiScene();
+    SceneBase* scene = GlueScene();
     if (scene && scene->m_pConfirm) scene->m_pConfirm->Open3(0, 0, kConfirmLine1, kConfirmLine2, "", 250);
     return;
   }
@@ -439,7 +440,7 @@ void UnitOrganizePanel::StepButton() {
 }
 
 void UnitOrganizePanel::StepConfirming() {
-  SceneBase* scene = UiScene();
+  SceneBase* scene = GlueScene();
   int32_t answer = 1;  // without a dialog nothing is confirmed
   if (scene && scene->m_pConfirm && scene->m_pConfirm->GetResult(&answer)) return;
   if (answer != 0) {

@@ -129,14 +129,18 @@ TEST_F(ShipStatusPanelTest, ShowRulesByKindSideGreyModeAndRecord) {
     if (c.captainBox) {
       EXPECT_EQ(Colour(panel->CaptainSprite(0)), c.captainGrey ? kStatusGreyColour : 0xFFFFFFFFu);
       EXPECT_EQ(Shown(panel->CaptainSprite(5)), c.face != nullptr);
-      if (c.face) EXPECT_STREQ(panel->FaceName(), c.face);
+      if (c.face) {
+        EXPECT_STREQ(panel->FaceName(), c.face);
+      }
       EXPECT_EQ(Shown(panel->CaptainSprite(1)), c.captainGauges);
       EXPECT_EQ(Shown(panel->CaptainSprite(3)), c.captainGauges);
       EXPECT_EQ(Shown(panel->CaptainSprite(4)), c.partner);
       const std::string name = *c.captainName ? c.captainName : kDashes;
       EXPECT_EQ(TextAt(174, 201), name);
       EXPECT_EQ(ColourAt(174, 201), c.captainGrey ? kStatusGreyColour : 0xFFFFFFFFu);
-      if (c.kind == 5) EXPECT_EQ(panel->CaptainNumber(0), c.firstNumber);
+      if (c.kind == 5) {
+        EXPECT_EQ(panel->CaptainNumber(0), c.firstNumber);
+      }
     }
     if (c.shipBox) {
       const float shipY = c.captainBox ? 266 : 200;

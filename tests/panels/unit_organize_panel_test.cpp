@@ -9,7 +9,7 @@
 #include "panels/unit_organize_panel.h"
 #include "tests/panels/panel_fixture.h"
 #include "ui/button.h"
-#include "ui/confirm_dialog.h"
+#include "scene/confirm_dialog.h"
 
 namespace {
 
