@@ -1,134 +1,164 @@
-// The campaign panels on the manual clock: a temporary installation whose
-// "data\\data.vlt" and "data\\quorvel.vlt" hold the pictures the panels
-// load, a recording device behind the texture table, scripted input, a
-// scene with sheet sizes and text renderers (for the text queue), and a
-// zeroed GameData bound as the current campaign.
+// The save/load panel driven as its owner drives it: a scene made as the
+// factory makes it (system menu, confirmation dialog, game data), the
+// panel's archive members, the manual clock and scripted keys and mouse.
+// Each frame reads the input, steps the panel, notes what it queued, then
+// steps the scene base (which runs the dialog).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/font_block.h"
-#include "engine/graphics_system.h"
 #include "engine/input.h"
-#include "engine/text_texture.h"
-#include "engine/texture_table.h"
-#include "gamedata/game_data_access.h"
-#include "gamedata/game_settings.h"
-#include "platform/clock.h"
+#include "panels/save_load_panel.h"
+#include "panels/save_slot.h"
+#include "scene/frontend_flags.h"
+#include "platform/files.h"
 #include "platform/input_state.h"
-#include "platform/recording_device.h"
-#include "scene/scene_base.h"
-#include "tests/kit/png_writer.h"
-#include "tests/kit/temp_dir.h"
-#include "tests/kit/vlt_writer.h"
-#include "ui/system_menu.h"
-#include "ui/ui_context.h"
+#include "platform/sjis.h"
+#include "script/script_vm.h"
+#include "tests/kit/saveload_members.h"
+#include "tests/script/story_layers_fixture.h"
+#include "ui/button.h"
+#include "scene/confirm_dialog.h"
+#include "ui/list_window.h"
 
-namespace paneltest {
+namespace panel_test {
 
-inline std::vector<uint32_t>& Sounds() {
+inline std::vector<uint32_t>& Effects() {
   static std::vector<uint32_t> log;
   return log;
 }
 
-class PanelFixture : public ::testing::Test {
+inline bool FixedDate(SaveDate& out) {
+  out = {2003, 4, 5, 6, 7};
+  return true;
+}
+
+// File offsets as the format lays them out.
+constexpr size_t kGameAt = 1480;
+constexpr size_t kFundsAt = kGameAt + offsetof(GameData, funds);
+
+class PanelFixture : public story_test::StorySceneFixture {
 protected:
   void SetUp() override {
-    m_tmp = std::make_unique<kit::TempDir>(kit::TempDir::AsBase, "panel-test");
-    dir = m_tmp->Path();
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/data' '" + dir + "/save'").c_str()), 0);
-    plat::SetClockSource(&clock);
-    clock.ms = 1000;
-    ASSERT_TRUE(NQ_CreateTextureTable(512));
-    NQ_SetTextureDevice(&dev);
-    plat::Input() = plat::InputState{};
-    ASSERT_TRUE(NQ_CreateInput(nullptr));
-    NQ_UpdateInput(kInputUpdateAll);
-    for (uint32_t i = 0; i < SceneBase::kSheetCount; ++i) scene.m_Sheet[i].size = {1024, 512, 1024.0f, 512.0f};
-    for (uint32_t f = 0; f < 3; ++f) scene.m_pText[f] = NQ_CreateTextTexture(&graph, &font, 64, 16);
-    scene.m_pSystemMenu = CreateSystemMenu(&graph);
-    ASSERT_NE(scene.m_pSystemMenu, nullptr);
-    settings = GameSettings{{0, 0, 1, 1}, -1};
-    scene.m_pSystemMenu->SetSettings(&settings);
-    SetUiScene(&scene);
-    Sounds().clear();
-    SetUiSoundListener([](uint32_t e) { Sounds().push_back(e); });
-    std::memset(data.get(), 0, sizeof *data);
-    scene.m_pGameData = data.get();
-    BindGameData(data.get());
+    StorySceneFixture::SetUp();
+    kit::AddSaveLoadMembers(archive);
+    ASSERT_NO_FATAL_FAILURE(WriteArchive());
+    ASSERT_NO_FATAL_FAILURE(StartScene());
+    scene->SetGameData(data.get());
+    std::memset(data.get(), 0, sizeof(GameData));
+    std::strcpy(data->chara[0].name, plat::SJ("艦長"));
+    std::strcpy(data->mapState.stageTitle, plat::SJ("第一作戦"));
+    data->mapState.week = 3;
+    data->funds = 500;
+    ResetScriptVM();
+    SetSaveDateSource(FixedDate);
+    SetLastSaveSlot(-1);
+    ClearSaveEndedMark();
+    Effects().clear();
+    SetUiSoundListener([](uint32_t e) { Effects().push_back(e); });
   }
   void TearDown() override {
-    BindGameData(nullptr);
     SetUiSoundListener(nullptr);
-    SetUiScene(nullptr);
-    DestroySystemMenu(scene.m_pSystemMenu);
-    scene.m_pSystemMenu = nullptr;
-    for (TextTexture*& t : scene.m_pText) {
-      NQ_DestroyTextTexture(t);
-      t = nullptr;
-    }
-    NQ_DestroyInput();
-    NQ_ReleaseAllTextures();
-    NQ_SetTextureDevice(nullptr);
-    plat::SetClockSource(nullptr);
-    plat::Input() = plat::InputState{};
-    m_tmp.reset();
+    DestroySaveLoadPanel(panel);
+    panel = nullptr;
+    SetSaveDateSource(nullptr);
+    SetLastSaveSlot(-1);
+    StorySceneFixture::TearDown();
   }
 
-  // Writes both archives with the members added so far.
-  void WriteArchives() {
-    ASSERT_TRUE(dataVlt.WriteTo(dir + "/data/data.vlt"));
-    ASSERT_TRUE(quorvelVlt.WriteTo(dir + "/data/quorvel.vlt"));
+  // ---- Files ----
+  std::vector<uint8_t> FileBytes(uint32_t slot) {
+    std::vector<uint8_t> out;
+    plat::ReadFileBytes("save\\" + SaveSlotFileName(slot), out);
+    return out;
   }
-  static std::vector<uint8_t> Png(uint32_t w, uint32_t h) { return kit::SolidPng(w, h, 0xFF336699u); }
+  // A used record in the slot, written as a save would write it.
+  void PutRecord(uint32_t slot, int32_t funds, bool completed = false) {
+    const int32_t keep = data->funds;
+    data->funds = funds;
+    SaveSlotFiles files(false);
+    ASSERT_EQ(files.WriteSaveSlot(slot, completed ? 3 : -1, completed ? 1 : 0, 0, *data), 0u);
+    data->funds = keep;
+  }
+  int32_t FileFunds(uint32_t slot) {
+    std::vector<uint8_t> b = FileBytes(slot);
+    int32_t v = -1;
+    if (b.size() == kSaveRecordSize) std::memcpy(&v, &b[kFundsAt], sizeof v);
+    return v;
+  }
 
-  // One frame's input reading, ms after the last.
-  void Read(uint32_t ms = 16) {
-    clock.ms += ms;
+  // ---- Frames ----
+  void Frame(uint32_t ms = 16) {
     NQ_UpdateInput(kInputUpdateDevices);
+    ASSERT_EQ(panel->FrameMove(), 0u);
+    queued = scene->QueuedTextCount();
+    lastQueue.assign(&scene->QueuedText(0), &scene->QueuedText(0) + queued);
+    scene->FrameMove();
+    clock.ms += ms;
   }
-  void Cursor(int32_t x, int32_t y) {
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 400) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Frame();
+      if (::testing::Test::HasFatalFailure()) return false;
+    }
+    return done();
+  }
+  void Cursor(int x, int y) {
     plat::Input().cursorX = x;
     plat::Input().cursorY = y;
   }
-  void Key(uint8_t dik, bool down) { plat::Input().keys[dik] = down ? 0x80 : 0; }
-  void Mouse(bool down) { plat::Input().buttons[0] = down ? 0x80 : 0; }
-  size_t CountSound(uint32_t e) const {
-    size_t n = 0;
-    for (uint32_t s : Sounds()) n += s == e;
-    return n;
+  void Tap(uint8_t key) {
+    plat::Input().keys[key] = 0x80;
+    Frame();
+    plat::Input().keys[key] = 0;
+    Frame();
   }
-  // The queued texts of this frame at (x, y), and a fresh queue.
-  std::string TextAt(float x, float y) const {
-    for (uint32_t i = 0; i < scene.QueuedTextCount(); ++i) {
-      const TextQueueEntry& e = scene.QueuedText(i);
-      if (e.x == x && e.y == y) return e.text;
-    }
-    return "<none>";
+  void ClickAt(int x, int y, uint32_t button = 0) {
+    Cursor(x, y);
+    Frame();
+    plat::Input().buttons[button] = 0x80;
+    Frame();
+    plat::Input().buttons[button] = 0;
+    Frame();
   }
-  uint32_t ColourAt(float x, float y) const {
-    for (uint32_t i = 0; i < scene.QueuedTextCount(); ++i) {
-      const TextQueueEntry& e = scene.QueuedText(i);
-      if (e.x == x && e.y == y) return e.colour;
-    }
-    return 0;
+  void ClickButton(uint32_t i) {
+    Button* b = panel->PanelButton(i);
+    ASSERT_NE(b, nullptr);
+    ClickAt(int(b->m_X), int(b->m_Y));
   }
-  void ClearTexts() { scene.m_QueuedTexts = 0; }
 
-  std::string dir;
-  std::unique_ptr<kit::TempDir> m_tmp;
-  plat::RecordingDevice dev;
-  plat::ManualClock clock;
-  kit::VltWriter dataVlt, quorvelVlt;
-  GraphicsSystem graph{966};
-  FontBlock font{};
-  SceneBase scene{8};
-  GameSettings settings{};
-  std::unique_ptr<GameData> data = std::make_unique<GameData>();
+  // ---- Panel steps ----
+  void MakePanel(uint32_t mode) {
+    panel = CreateSaveLoadPanel(graph, mode);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->InitDeviceObjects(&dev), 0u);
+  }
+  // Created, opened and waiting in the list.
+  void OpenPanel(uint32_t mode) {
+    ASSERT_NO_FATAL_FAILURE(MakePanel(mode));
+    ASSERT_EQ(panel->Open(), 1u);
+    ASSERT_TRUE(RunUntil([&] { return panel->m_State == 7 && panel->List()->m_State == kListInput; }));
+  }
+  int RowY(uint32_t slot) const {
+    const ListWindow* l = panel->List();
+    return int(l->m_Y + float(int32_t(slot) - l->m_FirstVisible) * l->m_RowPitch);
+  }
+  // A click on the slot's row, then the action buttons are waiting.
+  void PickSlot(uint32_t slot) {
+    ClickAt(526, RowY(slot));
+    ASSERT_TRUE(RunUntil([&] { return panel->m_State == 11 && panel->m_ActionState == 1; }));
+  }
+  ConfirmDialog& Dialog() { return *scene->m_pConfirm; }
+  bool DialogWaits() { return RunUntil([&] { return Dialog().State() == kDialogInput; }); }
+
+  SaveLoadPanel* panel = nullptr;
+  uint32_t queued = 0;
+  std::vector<TextQueueEntry> lastQueue;
 };
 
-}  // namespace paneltest
+}  // namespace panel_test

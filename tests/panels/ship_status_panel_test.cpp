@@ -8,7 +8,7 @@
 
 #include "panels/panel_gauge.h"
 #include "panels/ship_status_panel.h"
-#include "tests/panels/panel_fixture.h"
+#include "tests/panels/campaign_panel_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "gamedata/shop_prices.h"
 #include "panels/trade_panel.h"
 #include "script/campaign_glue.h"
-#include "tests/panels/panel_fixture.h"
+#include "tests/panels/campaign_panel_fixture.h"
 #include "ui/button.h"
 #include "ui/list_window.h"
 

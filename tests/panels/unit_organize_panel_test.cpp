@@ -7,7 +7,7 @@
 
 #include "panels/ship_status_panel.h"
 #include "panels/unit_organize_panel.h"
-#include "tests/panels/panel_fixture.h"
+#include "tests/panels/campaign_panel_fixture.h"
 #include "ui/button.h"
 #include "scene/confirm_dialog.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "panels/unit_panel.h"
-#include "tests/panels/panel_fixture.h"
+#include "tests/panels/campaign_panel_fixture.h"
 
 namespace {
 
