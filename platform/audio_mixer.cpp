@@ -120,6 +120,7 @@ void AudioMixer::CloseDevice() {
 }
 
 bool AudioMixer::Open() {
+  if (m_deviceless) return OpenOffline();
   if (m_open) {
     ++m_users;
     return true;
