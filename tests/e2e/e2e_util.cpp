@@ -38,13 +38,18 @@ std::string FreshInstallation() {
   return dir;
 }
 
+std::string DriverCommand(const std::string& installDir, const std::string& args, const std::string& lockDir,
+                          const std::string& log, const std::string& prefix) {
+  return "cd '" + installDir + "' && XDG_RUNTIME_DIR='" + lockDir + "' " + prefix + " '" + BinDir() +
+         "/tools/varrow-headless' " + args + " > '" + log + "' 2>&1";
+}
+
 RunResult RunDriver(const std::string& installDir, const std::string& args) {
   RunResult r;
   std::string log = installDir + "/.run/driver.log";
   // Each installation gets its own lock folder, so parallel tests do not
   // see each other as a running instance.
-  std::string cmd = "cd '" + installDir + "' && XDG_RUNTIME_DIR='" + installDir + "/.run' '" + BinDir() +
-                    "/tools/varrow-headless' " + args + " > '" + log + "' 2>&1";
+  std::string cmd = DriverCommand(installDir, args, installDir + "/.run", log);
   int status = std::system(cmd.c_str());
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadText(log);

@@ -18,6 +18,10 @@ std::string SampleDir();
 std::string FreshInstallation();
 // Runs the driver in the installation folder with the given arguments.
 RunResult RunDriver(const std::string& installDir, const std::string& args);
+// The shell command RunDriver runs, with the lock folder and a command
+// put before the driver (taskset ...) given; output goes to log.
+std::string DriverCommand(const std::string& installDir, const std::string& args, const std::string& lockDir,
+                          const std::string& log, const std::string& prefix = "");
 std::string ReadText(const std::string& path);
 long FileSize(const std::string& path);
 void RemoveTree(const std::string& dir);
