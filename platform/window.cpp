@@ -183,8 +183,10 @@ bool Window::Translate(const void* ev, Message& out) {
       return true;
     }
     case SDL_MOUSEMOTION: {
+      // Motion at the warp's target is the warp's (the system may report
+      // it more than once); the first motion elsewhere is the player's.
       bool fromWarp = m_warpPending && e.motion.x == m_warpX && e.motion.y == m_warpY;
-      if (fromWarp) m_warpPending = false;
+      if (!fromWarp) m_warpPending = false;
       int lx, ly;
       LogicalFromWindow(e.motion.x, e.motion.y, lx, ly);
       in.cursorX = lx;
