@@ -81,8 +81,11 @@ uint32_t GameApp::ConfirmDevice(const plat::DeviceCaps& caps, uint32_t, plat::Te
 }
 
 void GameApp::DrawCheckLines() {
-  // The start-up check lines go to stderr, lowest line first.
-  for (int i = 0; i < 6; ++i) std::fprintf(stderr, "%s\n", m_CheckLines[i]);
+  // The start-up check lines go to stderr, lowest line first; a line no
+  // check has written (the last one) would read as a check that never
+  // ended, so only results are shown.
+  for (int i = 0; i < 6; ++i)
+    if (std::strcmp(m_CheckLines[i], "Checking ...") != 0) std::fprintf(stderr, "%s\n", m_CheckLines[i]);
   std::fflush(stderr);
 }
 

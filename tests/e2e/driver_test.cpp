@@ -223,7 +223,7 @@ TEST(Driver, BadArgumentsExitTwo) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.out;
     EXPECT_LT(seconds, 5.0) << args;
-    EXPECT_EQ(r.out.find("Checking"), std::string::npos) << args;  // no game was started
+    EXPECT_EQ(r.out.find("Texture Size"), std::string::npos) << args;  // no game was started
   }
   e2e::RemoveTree(dir);
 }

@@ -27,6 +27,8 @@ TEST(Startup, RunsTwoSecondsAndEndsCleanly) {
   e2e::RunResult r = e2e::RunDriver(dir, "--frames 120");
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("Texture Size ...OK"), std::string::npos) << r.out;
+  // Every check line shown carries its result.
+  EXPECT_EQ(r.out.find("Checking ..."), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(plat::Cp932ToUtf8(plat::SJ("アプリケーションを終了します。"))), std::string::npos) << r.out;
   // The save folder holds the settings and the script's files at their sizes.
   EXPECT_EQ(e2e::FileSize(dir + "/save/system"), 20);
@@ -77,7 +79,7 @@ TEST(Startup, ASecondInstanceEndsAtOnce) {
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_LT(seconds, 2.0);
   // It ended before making a window: no check lines were drawn.
-  EXPECT_EQ(second.out.find("Checking"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("Texture Size"), std::string::npos) << second.out;
 
   kill(first, SIGKILL);
   int status = 0;
