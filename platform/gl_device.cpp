@@ -265,10 +265,7 @@ public:
   }
   // The device cursor is the desktop pointer, which already stands there:
   // only the game's own requests (NQ_SetMousePos) move it.
-  void SetCursorPosition(int x, int y) override {
-    m_cursorX = x;
-    m_cursorY = y;
-  }
+  void SetCursorPosition(int, int) override {}
 
   bool ReadPixels(std::vector<uint32_t>& argb) override;
   HResult PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, int dstX, int dstY, int dstW,
@@ -307,7 +304,6 @@ private:
   bool m_presented = false;
   bool m_lost = false, m_lossReported = false;
   bool m_cursorShown = true;
-  int m_cursorX = 0, m_cursorY = 0;
 
   uint32_t m_rs[uint32_t(RS::Count)] = {};
   uint32_t m_tss[kStages][uint32_t(TSS::Count)] = {};
