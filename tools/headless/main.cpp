@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
 
   // One run per installation folder (the game takes the same lock).
   plat::InstanceLock lock;
-  if (!lock.Acquire(plat::FolderLockName("Aldren Varrow", "."))) {
+  if (!lock.Acquire(plat::FolderLockName(plat::kGameTitle, "."))) {
     bool output = AsksForOutput(*app);
     std::fprintf(stderr, "varrow-headless: another run of the game uses %s; %s\n", getcwd(cwd, sizeof cwd) ? cwd : ".",
                  output ? "nothing was written" : "ending");
