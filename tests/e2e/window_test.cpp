@@ -65,7 +65,15 @@ protected:
       if (window.empty()) std::this_thread::sleep_for(50ms);
     }
     ASSERT_FALSE(window.empty()) << e2e::ReadText(dir + "/.run/game.log");
-    std::this_thread::sleep_for(500ms);  // past start-up
+    // Start-up has ended once it has made the read-history files; a slow
+    // machine (or a sanitizer build) takes a while.
+    bool started = false;
+    for (int i = 0; i < 400 && !started; ++i) {
+      started = e2e::FileSize(dir + "/save/syslog") == 2;
+      if (!started) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(started) << e2e::ReadText(dir + "/.run/game.log");
+    std::this_thread::sleep_for(1000ms);  // the device and the first frames
   }
 
   void TearDown() override {
@@ -131,7 +139,7 @@ protected:
   void Click() { Tool("click 1"); }
 
   bool WaitForEnd(int& code) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 400; ++i) {
       int status = 0;
       if (waitpid(game, &status, WNOHANG) == game) {
         ended = true;
@@ -161,17 +169,19 @@ TEST_F(GameWindow, PointerStaysWhereMovedTheTopEdgeOpensTheMenuAndClicksAreTaken
   MoveTo(400, 0);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(Pointer(), std::make_pair(400, 0));
-  std::this_thread::sleep_for(700ms);
+  // Pauses long enough for the menu's and the dialog's slides also on a
+  // busy machine.
+  std::this_thread::sleep_for(1500ms);
   MoveTo(413, 62);
-  std::this_thread::sleep_for(300ms);
-  Click();
   std::this_thread::sleep_for(500ms);
-  MoveTo(89, 28);
-  std::this_thread::sleep_for(300ms);
   Click();
   std::this_thread::sleep_for(1000ms);
+  MoveTo(89, 28);
+  std::this_thread::sleep_for(500ms);
+  Click();
+  std::this_thread::sleep_for(2000ms);
   MoveTo(317, 338);
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(500ms);
   Click();
   int code = -1;
   ASSERT_TRUE(WaitForEnd(code)) << "the game did not quit\n" << e2e::ReadText(dir + "/.run/game.log");
