@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/input.h"
+#include "engine/nq_diag.h"
 #include "engine/sprite.h"
 #include "engine/texture_table.h"
 #include "frontend/registration_rules.h"
@@ -66,14 +67,18 @@ uint32_t RegistrationScene::CheckUserPicture(uint32_t which) {
   m_Checked = CheckedPicture{};
   if (which > kLarge) return kFail;
   const std::string path(m_szFilePath, strnlen(m_szFilePath, sizeof m_szFilePath));
-  return CheckPictureFile(path, &kFacePictureSizes[which], 1, &m_Checked) == 0 ? 0 : kFail;
+  if (CheckPictureFile(path, &kFacePictureSizes[which], 1, &m_Checked) == 0) return 0;
+  NQ_Trace("CheckUserPicture refused [%s] as %u", m_szFileTitle, which);
+  return kFail;
 }
 
 uint32_t RegistrationScene::ImportUserPicture(uint32_t which) {
   if (which > kLarge || m_Checked.bytes.empty()) return kFail;
   std::string path;
-  if (ImportPicture(m_Checked, kFaceFolder, PictureImportNow(), &path) != 0 || path.size() >= kPathSize)
+  if (ImportPicture(m_Checked, kFaceFolder, PictureImportNow(), &path) != 0 || path.size() >= kPathSize) {
+    NQ_Trace("ImportUserPicture could not copy [%s]", m_szFileTitle);
     return kFail;
+  }
   // Only a picture that is really there is named in the record.
   char* field = which == kSmall ? m_Edit.smallPicture : m_Edit.largePicture;
   CopyText(field, kPathSize, path.c_str());
@@ -86,7 +91,10 @@ uint32_t RegistrationScene::ShowUserPicture(const char* path, uint32_t which) {
   const float u = w / float(NextPowerOfTwo(uint32_t(w))), v = h / float(NextPowerOfTwo(uint32_t(h)));
   plat::Texture* t = (!path || !path[0]) ? EntryTexture(which == kSmall ? kSmallDefault : kLargeDefault, kArchive)
                                          : EntryTexture(path);
-  if (!t) return kFail;
+  if (!t) {
+    NQ_Trace("ShowUserPicture could not load [%s]", path ? path : "");
+    return kFail;
+  }
   if (m_pPicture[which]) NQ_ReleaseTexture(m_pPicture[which]);
   m_pPicture[which] = t;
   Sprite* shows[2] = {which == kSmall ? m_pMain[kFace] : nullptr, m_pEditor[kSmallPicture + which]};
