@@ -108,6 +108,19 @@ uint32_t RegistrationScene::ShowUserPicture(const char* path, uint32_t which) {
   return 0;
 }
 
+uint32_t RegistrationScene::TakeCheckedPicture(uint32_t which) {
+  if (which > kLarge) return kFail;
+  // The path and the pictures change only with a copy that worked.
+  char* path = which == kSmall ? m_Edit.smallPicture : m_Edit.largePicture;
+  char before[kPathSize];
+  std::memcpy(before, path, kPathSize);
+  const bool taken = ImportUserPicture(which) == 0 && ShowUserPicture(path, which) == 0;
+  m_Checked = CheckedPicture{};
+  if (taken) return 0;
+  std::memcpy(path, before, kPathSize);
+  return kFail;
+}
+
 void RegistrationScene::ShowWorkingPictures() {
   // The pictures on screen are those the clan would register with.
   const char* working[2] = {m_Working.smallPicture, m_Working.largePicture};
@@ -259,19 +272,10 @@ uint32_t RegistrationScene::RunCustomClanScreen() {
     }
     case 9:
       if (!DialogClosed(m_pConfirm, &answer)) break;
-      if (answer == 0) {
-        // The path and the pictures change only with a copy that worked.
-        char* path = m_Which == kSmall ? m_Edit.smallPicture : m_Edit.largePicture;
-        char before[kPathSize];
-        std::memcpy(before, path, kPathSize);
-        const bool copied = ImportUserPicture(m_Which) == 0;
-        if (!copied || ShowUserPicture(path, m_Which) != 0) {
-          std::memcpy(path, before, kPathSize);
-          m_Checked = CheckedPicture{};
-          OpenNotice(m_pConfirm, kDialogOk, "読み込みに失敗しました。", "書類の内容に問題があるようです。");
-          m_EditorState = 10;
-          break;
-        }
+      if (answer == 0 && TakeCheckedPicture(m_Which) != 0) {
+        OpenNotice(m_pConfirm, kDialogOk, "読み込みに失敗しました。", "書類の内容に問題があるようです。");
+        m_EditorState = 10;
+        break;
       }
       m_Checked = CheckedPicture{};
       KeyboardOn(1);

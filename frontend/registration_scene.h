@@ -76,6 +76,9 @@ public:
   uint32_t CheckUserPicture(uint32_t which);
   uint32_t ImportUserPicture(uint32_t which);
   uint32_t ShowUserPicture(const char* path, uint32_t which);
+  // The checked file copied and shown as the kind; on a failure the
+  // edit record and the sprites keep what they had.
+  uint32_t TakeCheckedPicture(uint32_t which);
 
   // The record drawn and listed for a clan (the working record for 28).
   const ClanRecord& ShownRecord(uint32_t clan) const;
