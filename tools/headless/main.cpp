@@ -9,7 +9,10 @@
 //   12 key down 0x1C      12 key up 0x1C        (DirectInput key codes)
 //   30 mouse move 400 0   30 mouse down 0       30 mouse up 0
 //   40 wheel -120         50 alt-f4             50 capture out.png
+//   60 scene 8            (the current scene asks for scene 8)
 // Events of frame N reach the game just before frame N's logic runs.
+// Every scene the game makes is printed to stdout as "FRAME scene ID"
+// (frame 0 for those made at start-up).
 // Exit code: the game's (0 after a normal end), 1 when start-up failed,
 // 2 for bad arguments.
 #include <SDL.h>
@@ -31,6 +34,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "scene/scene_base.h"
 
 namespace {
 
@@ -83,11 +87,28 @@ public:
   int mouseX = 0, mouseY = 0;
   bool failedCapture = false;
 
+  uint32_t printedSerial = 0;
+
+  // One line for each scene made since the last call.
+  void PrintSwitches() {
+    if (m_SceneSerial == printedSerial) return;
+    printedSerial = m_SceneSerial;
+    std::printf("%u scene %u\n", frame, m_SceneId);
+    std::fflush(stdout);
+  }
+
   uint32_t FrameMove() override {
     ++frame;
     auto it = events.find(frame);
     if (it != events.end()) {
-      for (const Event& e : it->second) Push(e);
+      for (const Event& e : it->second) {
+        if (e.what == "scene" && !e.args.empty()) {
+          // As the scene's own request would be: read after its frame.
+          if (m_pScene) m_pScene->RequestScene(uint32_t(std::strtoul(e.args[0].c_str(), nullptr, 0)));
+          continue;
+        }
+        Push(e);
+      }
       // Deliver them now, as if they had arrived just before this frame.
       plat::Message msg;
       while (m_hWnd && m_hWnd->Peek(msg)) {
@@ -100,6 +121,7 @@ public:
       }
     }
     uint32_t hr = GameApp::FrameMove();
+    PrintSwitches();
     if (frame >= frameLimit && m_hWnd) m_hWnd->Post(plat::kMsgClose);
     return hr;
   }
@@ -245,9 +267,11 @@ int main(int argc, char** argv) {
   if (plat::Failed(app->Create())) {
     code = 1;
   } else {
+    app->PrintSwitches();
     if (scene >= 0 && plat::Failed(app->SwitchScene(uint32_t(scene)))) {
       std::fprintf(stderr, "varrow-headless: scene %d cannot be started\n", scene);
     }
+    app->PrintSwitches();
     code = app->Run();
     if (app->failedCapture && code == 0) code = 3;
   }
