@@ -221,7 +221,7 @@ protected:
   bool MusicPlaying(uint32_t track) {
     char want[32];
     std::snprintf(want, sizeof want, "bgm\\%02u.wav", track);
-    return std::string(title->Sound().m_szBgmPath) == want && NQ_IsSoundPlaying(SceneSound::kBgmChannel);
+    return std::string(scene->Sound().m_szBgmPath) == want && NQ_IsSoundPlaying(SceneSound::kBgmChannel);
   }
   // From a fresh title to its main menu waiting for a choice.
   void ToMenu() {
