@@ -1,0 +1,124 @@
+// The title through the headless driver on a fresh sample installation:
+// the opening, the prompt, the main menu, a training lesson and back, and
+// a new game; the scene switches the driver prints show the road taken.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_util.h"
+
+namespace {
+
+struct Frame {
+  std::vector<uint8_t> rgb;
+  uint32_t w = 0, h = 0;
+  bool Read(const std::string& path) { return e2e::ReadRgb(path, rgb, w, h) && w == 800 && h == 600; }
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * w + size_t(x)) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+  // Pixels in the rectangle brighter than `level` in every channel.
+  int Bright(int x0, int y0, int x1, int y1, int level) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t c = At(x, y);
+        n += int(c >> 16) > level && int(c >> 8 & 0xFF) > level && int(c & 0xFF) > level;
+      }
+    return n;
+  }
+};
+
+int R(uint32_t c) { return int(c >> 16); }
+int G(uint32_t c) { return int(c >> 8 & 0xFF); }
+int B(uint32_t c) { return int(c & 0xFF); }
+
+// The "FRAME scene ID" lines of the driver's output, as the ids in order.
+std::vector<int> Switches(const std::string& out) {
+  std::vector<int> ids;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    int frame = -1, id = -1;
+    std::string word;
+    if (ls >> frame >> word >> id && word == "scene") ids.push_back(id);
+  }
+  return ids;
+}
+
+TEST(TitleE2e, PromptMenuTrainingLessonAndNewGame) {
+  std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  const std::string prompt = dir + "/.run/prompt.png", menu = dir + "/.run/menu.png",
+                    lesson = dir + "/.run/lesson.png", back = dir + "/.run/back.png";
+  {
+    std::ofstream ev(dir + "/.run/events.txt");
+    ev << "290 capture " << prompt << "\n"
+       << "300 key down 0x1C\n"   // a key at the prompt
+          "302 key up 0x1C\n"
+       << "480 capture " << menu << "\n"
+       << "490 key down 0xD0\n"   // Down, Down (the cursor starts on LOAD), Enter
+          "491 key up 0xD0\n"
+          "495 key down 0xD0\n"
+          "496 key up 0xD0\n"
+          "505 key down 0x1C\n"
+          "506 key up 0x1C\n"
+          "705 mouse move 276 182\n"  // course 1
+          "710 key down 0x1C\n"
+          "711 key up 0x1C\n"
+       << "840 capture " << lesson << "\n"
+       << "850 key down 0x01\n"   // Esc leaves the lesson
+          "851 key up 0x01\n"
+          "920 key down 0x01\n"   // Esc: the cursor goes to back
+          "921 key up 0x01\n"
+          "930 key down 0x01\n"   // Esc on back leaves the training menu
+          "931 key up 0x01\n"
+       << "1120 capture " << back << "\n"
+       << "1130 mouse move 407 203\n"  // new game
+          "1135 key down 0x1C\n"
+          "1136 key up 0x1C\n";
+  }
+  e2e::RunResult r = e2e::RunDriver(dir, "--frames 1260 --events .run/events.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+
+  // The prompt: the title picture with the strip and the blinking prompt.
+  Frame f;
+  ASSERT_TRUE(f.Read(prompt));
+  const uint32_t strip = f.At(290, 565), words = f.At(302, 515), picture = f.At(400, 150);
+  EXPECT_GT(R(strip), G(strip)) << std::hex << strip;  // the purple strip
+  EXPECT_GT(B(strip), G(strip)) << std::hex << strip;
+  EXPECT_GT(G(words), R(words)) << std::hex << words;  // the green prompt
+  EXPECT_GT(G(words), B(words)) << std::hex << words;
+  EXPECT_GT(B(picture), R(picture)) << std::hex << picture;  // SYS002, dark blue
+  EXPECT_NE(picture, strip);
+
+  // The menu: three buttons on BG000.
+  ASSERT_TRUE(f.Read(menu));
+  const uint32_t ground = f.At(100, 500);
+  EXPECT_GT(G(ground), B(ground)) << std::hex << ground;  // BG000 is greenish dark
+  for (int y : {203, 286, 368}) {
+    const uint32_t c = f.At(340, y);
+    EXPECT_GT(B(c), R(c) + 20) << y << " " << std::hex << c;
+    EXPECT_NE(c, ground) << y;
+  }
+  EXPECT_GT(f.Bright(287, 193, 527, 213, 200), 20);  // NEW GAME's label
+
+  // The lesson: its text in the message window.
+  ASSERT_TRUE(f.Read(lesson));
+  EXPECT_GT(f.Bright(200, 470, 700, 560, 160), 150);
+
+  // Back on the title's menu.
+  ASSERT_TRUE(f.Read(back));
+  for (int y : {203, 286, 368}) EXPECT_GT(B(f.At(340, y)), R(f.At(340, y)) + 20) << y;
+
+  // The road: first scene, title, and the new game's registration.
+  const std::vector<int> road = Switches(r.out);
+  EXPECT_EQ(road, (std::vector<int>{0, 1, 3})) << r.out;
+  e2e::RemoveTree(dir);
+}
+
+}  // namespace
