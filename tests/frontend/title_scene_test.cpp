@@ -7,6 +7,7 @@
 #include "script/background_layer.h"
 #include "script/screen_effects.h"
 #include "tests/frontend/title_fixture.h"
+#include "tests/kit/mpeg_writer.h"
 #include "ui/system_menu.h"
 
 namespace {
@@ -193,6 +194,42 @@ TEST_F(TitleSceneTest, AMovieThatCannotBeLoadedEndsStateFiveAtOnce) {
   EXPECT_EQ(title->m_State, 6u);
   EXPECT_EQ(title->GetSystemMenu()->m_bAllowed, 1u);
   EXPECT_TRUE(RunTo(10));
+}
+
+// The real movie player on a missing, a damaged and a cut-short opening:
+// the title never waits for a movie that will not end.
+TEST_F(TitleSceneTest, AMissingOrDamagedOpeningGoesOnToThePrompt) {
+  kit::MpegClip clip;
+  clip.frames = 50;
+  std::vector<uint8_t> whole = kit::WriteMpeg(clip);
+  ASSERT_FALSE(whole.empty());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;  // empty: no file
+    int minFrames, maxFrames;
+  } cases[] = {
+      {"missing", {}, 0, 2},
+      {"not a movie", std::vector<uint8_t>(4096, 0x5A), 0, 2},
+      {"cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 3), 20, 240},
+  };
+  NQ_SetMovieGraphFactory(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "data/movie/mv000.mpg");
+    if (!c.bytes.empty()) ASSERT_NO_FATAL_FAILURE(WriteFile("data/movie/mv000.mpg", c.bytes));
+    if (title) ASSERT_NO_FATAL_FAILURE(RestartTitle());
+    else ASSERT_NO_FATAL_FAILURE(StartTitle());
+    ASSERT_TRUE(RunTo(5));
+    int frames = 0;
+    for (; frames < 600 && title->m_State == 5; ++frames) {
+      NQ_MovieMsgProc(nullptr, kMovieNotifyMsg, 0, 0);  // the decoder's events, as the window gets them
+      Frame();
+    }
+    EXPECT_GE(frames, c.minFrames);  // what there is of it plays
+    EXPECT_LE(frames, c.maxFrames);
+    EXPECT_TRUE(RunTo(10));
+    while (NQ_IsMovieBusy() && frames++ < 700) Frame();
+  }
 }
 
 TEST_F(TitleSceneTest, UpAndDownWithNoButtonHoveredBothGoToTheFirstButton) {
