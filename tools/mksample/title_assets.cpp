@@ -54,7 +54,10 @@ std::vector<uint8_t> TrainingSheet() {
     for (int look = 0; look < 3; ++look)
       Cut(c, x, y + 60 * look, 240, 60, kLookFills[look], "COURSE " + std::to_string(course + 1) + kLookMarks[look]);
   }
-  Cut(c, 720, 0, 127, 94, 0xFF606020, "TRAINING");
+  // The header's label sits at its top: the back button covers its middle.
+  c.Fill(720, 0, 127, 94, 0xFF606020);
+  c.Outline(720, 0, 127, 94, kEdge);
+  c.Text(720 + (127 - kit::Canvas::TextWidth("TRAINING", 2)) / 2, 12, "TRAINING", kInk, 2);
   for (int look = 0; look < 3; ++look) Cut(c, 720, 94 + 37 * look, 98, 37, kLookFills[look], std::string("BACK") + kLookMarks[look]);
   return c.Png();
 }
