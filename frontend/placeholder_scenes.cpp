@@ -7,5 +7,3 @@
 
 SceneBase* CreateRegistrationScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
 void DestroyRegistrationScene(SceneBase* scene) { delete scene; }
-SceneBase* CreateSaveScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
-void DestroySaveScene(SceneBase* scene) { delete scene; }

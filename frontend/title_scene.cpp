@@ -10,7 +10,6 @@
 #include "scene/frontend_flags.h"
 #include "frontend/training_panel.h"
 #include "panels/save_load_panel.h"
-#include "frontend/load_panel_stub.h"
 #include "platform/clock.h"
 #include "engine/movie_functions.h"
 #include "script/background_layer.h"
