@@ -53,11 +53,12 @@ std::vector<int> Switches(const std::string& out) {
 TEST(TitleE2e, PromptMenuTrainingLessonAndNewGame) {
   std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
-  const std::string prompt = dir + "/.run/prompt.png", menu = dir + "/.run/menu.png",
+  const std::string movie = dir + "/.run/movie.png", prompt = dir + "/.run/prompt.png", menu = dir + "/.run/menu.png",
                     lesson = dir + "/.run/lesson.png", back = dir + "/.run/back.png";
   {
     std::ofstream ev(dir + "/.run/events.txt");
-    ev << "290 capture " << prompt << "\n"
+    ev << "60 capture " << movie << "\n"   // the opening movie
+       << "290 capture " << prompt << "\n"
        << "300 key down 0x1C\n"   // a key at the prompt
           "302 key up 0x1C\n"
        << "480 capture " << menu << "\n"
@@ -85,8 +86,19 @@ TEST(TitleE2e, PromptMenuTrainingLessonAndNewGame) {
   e2e::RunResult r = e2e::RunDriver(dir, "--frames 1260 --events .run/events.txt");
   ASSERT_EQ(r.exitCode, 0) << r.out;
 
-  // The prompt: the title picture with the strip and the blinking prompt.
+  // The opening: the clip's colour fills its 320 x 240 rectangle in the
+  // middle of the screen, black around it.
   Frame f;
+  ASSERT_TRUE(f.Read(movie));
+  for (auto [x, y] : {std::pair{245, 200}, {400, 300}, {555, 415}, {245, 415}}) {
+    const uint32_t c = f.At(x, y);
+    EXPECT_GT(R(c), 180) << x << "," << y << " " << std::hex << c;
+    EXPECT_LT(G(c), 80) << x << "," << y;
+    EXPECT_LT(B(c), 80) << x << "," << y;
+  }
+  for (auto [x, y] : {std::pair{235, 300}, {565, 300}, {400, 175}, {400, 425}}) EXPECT_EQ(f.At(x, y), 0u) << x << "," << y;
+
+  // The prompt: the title picture with the strip and the blinking prompt.
   ASSERT_TRUE(f.Read(prompt));
   const uint32_t strip = f.At(290, 565), words = f.At(302, 515), picture = f.At(400, 150);
   EXPECT_GT(R(strip), G(strip)) << std::hex << strip;  // the purple strip
