@@ -1,13 +1,16 @@
 // The title through the headless driver on a fresh sample installation:
 // the opening, the prompt, the main menu, a training lesson and back, and
-// a new game; the scene switches the driver prints show the road taken.
+// a new game; and a load that reaches the live game. The scene switches
+// the driver prints show the road taken.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/sjis.h"
 #include "tests/e2e/e2e_util.h"
 
 namespace {
@@ -130,6 +133,103 @@ TEST(TitleE2e, PromptMenuTrainingLessonAndNewGame) {
   // The road: first scene, title, and the new game's registration.
   const std::vector<int> road = Switches(r.out);
   EXPECT_EQ(road, (std::vector<int>{0, 1, 3})) << r.out;
+  e2e::RemoveTree(dir);
+}
+
+// Frame, then the mouse moves there, goes down two frames later and up one after.
+void Click(std::ofstream& ev, int frame, int x, int y) {
+  ev << frame << " mouse move " << x << " " << y << "\n"
+     << frame + 2 << " mouse down 0\n"
+     << frame + 3 << " mouse up 0\n";
+}
+
+// The glyph scroll's pixels (its colour is 0xFF0000E1): how many, and
+// their mean height.
+struct Glyphs {
+  int count = 0;
+  double meanY = 0;
+};
+Glyphs BlueGlyphs(const Frame& f) {
+  Glyphs g;
+  double sum = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 100; x < 720; ++x) {
+      const uint32_t c = f.At(x, y);
+      if (B(c) > 170 && R(c) < 50 && G(c) < 50) {
+        ++g.count;
+        sum += y;
+      }
+    }
+  if (g.count) g.meanY = sum / g.count;
+  return g;
+}
+
+// File offsets of the record's player name and funds.
+constexpr size_t kNameAt = 2460, kFundsAt = 1484;
+
+TEST(TitleE2e, LoadReachesTheLiveGame) {
+  std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  // Slot 0 written by the save scene, then changed behind the game's back.
+  {
+    std::ofstream ev(dir + "/.run/save.txt");
+    Click(ev, 120, 526, 83);   // slot 0
+    Click(ev, 150, 147, 44);   // Save: an empty slot is written at once
+    ev << "240 key down 0x01\n242 key up 0x01\n";
+  }
+  e2e::RunResult saved = e2e::RunDriver(dir, "--scene 6 --frames 400 --events .run/save.txt");
+  ASSERT_EQ(saved.exitCode, 0) << saved.out;
+  std::string user00 = e2e::ReadText(dir + "/save/user00");
+  ASSERT_EQ(user00.size(), 346624u);
+  const std::string name = plat::SJ("試験艦長");
+  const int32_t funds = 77777;
+  std::memcpy(&user00[kNameAt], name.c_str(), name.size() + 1);
+  std::memcpy(&user00[kFundsAt], &funds, sizeof funds);
+  {
+    std::ofstream out(dir + "/save/user00", std::ios::binary | std::ios::trunc);
+    out.write(user00.data(), std::streamsize(user00.size()));
+  }
+
+  // The title's Load, slot 0, Yes; the glyph scroll; the map; then the
+  // save scene saves into slot 1.
+  const std::string g1 = dir + "/.run/g1.png", g2 = dir + "/.run/g2.png";
+  {
+    std::ofstream ev(dir + "/.run/load.txt");
+    ev << "300 key down 0x1C\n302 key up 0x1C\n";  // the prompt
+    Click(ev, 460, 407, 286);   // Load
+    Click(ev, 560, 526, 83);    // slot 0
+    Click(ev, 600, 147, 44);    // Load
+    Click(ev, 680, 317, 339);   // Yes
+    ev << "790 capture " << g1 << "\n"
+       << "800 capture " << g2 << "\n"
+       << "1080 scene 6\n";
+    Click(ev, 1200, 526, 167);  // slot 1
+    Click(ev, 1230, 147, 128);  // Save
+    ev << "1320 key down 0x01\n1322 key up 0x01\n";
+  }
+  e2e::RunResult r = e2e::RunDriver(dir, "--frames 1500 --events .run/load.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+
+  // The glyphs rise in their blue.
+  Frame f1, f2;
+  ASSERT_TRUE(f1.Read(g1));
+  ASSERT_TRUE(f2.Read(g2));
+  const Glyphs a = BlueGlyphs(f1), b = BlueGlyphs(f2);
+  EXPECT_GT(a.count, 500);
+  EXPECT_GT(b.count, 500);
+  EXPECT_LT(b.meanY, a.meanY - 20);
+
+  // Title, the map after the load, the save scene, the map again.
+  EXPECT_EQ(Switches(r.out), (std::vector<int>{0, 1, 8, 6, 8})) << r.out;
+
+  // The save from the loaded game holds the changed name and funds.
+  const std::string user01 = e2e::ReadText(dir + "/save/user01");
+  ASSERT_EQ(user01.size(), 346624u);
+  EXPECT_EQ(user01[0], 1);
+  EXPECT_EQ(std::string(user01.c_str() + kNameAt), name);
+  int32_t got = 0;
+  std::memcpy(&got, user01.data() + kFundsAt, sizeof got);
+  EXPECT_EQ(got, funds);
   e2e::RemoveTree(dir);
 }
 
