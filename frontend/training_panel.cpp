@@ -163,28 +163,9 @@ uint32_t TrainingPanel::Setup() {
 
 // ---- Fade ----
 
-void TrainingPanel::StartFade(uint32_t ms, uint32_t from, uint32_t to) {
-  m_Fade.running = ms ? 1 : 0;
-  m_Fade.start = plat::ClockMs();
-  m_Fade.duration = ms;
-  m_Fade.from = from;
-  m_Fade.to = to;
-}
+void TrainingPanel::StartFade(uint32_t ms, uint32_t from, uint32_t to) { StartTween(m_Fade, ms, from, to); }
 
-uint32_t TrainingPanel::StepFade(uint32_t* colour) {
-  uint32_t elapsed = plat::ClockMs() - m_Fade.start;
-  if (IsDecisionKey()) elapsed = m_Fade.duration;
-  uint32_t c;
-  if (elapsed >= m_Fade.duration) {
-    m_Fade.running = 0;
-    m_Fade.from = m_Fade.to;
-    c = m_Fade.to;
-  } else {
-    c = TweenColour(m_Fade.from, m_Fade.to, elapsed, m_Fade.duration);
-  }
-  if (colour) *colour = c;
-  return m_Fade.running;
-}
+uint32_t TrainingPanel::StepFade(uint32_t* colour) { return StepTween(m_Fade, TweenKey::kFinishes, colour); }
 
 // ---- Frame ----
 

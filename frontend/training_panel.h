@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frontend/game_over_scene.h"  // ColourTween
+#include "frontend/colour_tween.h"
 #include "scene/scene_base.h"
 
 class Button;
