@@ -4,6 +4,7 @@
 // the driver prints show the road taken.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -170,7 +171,10 @@ constexpr size_t kNameAt = 2460, kFundsAt = 1484;
 TEST(TitleE2e, LoadReachesTheLiveGame) {
   std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
-  // Slot 0 written by the save scene, then changed behind the game's back.
+  // Slot 0 written by the save scene (the sample's own slot 0 goes first),
+  // then changed behind the game's back.
+  std::remove((dir + "/save/user00").c_str());
+  ASSERT_EQ(e2e::FileSize(dir + "/save/user00"), -1);
   {
     std::ofstream ev(dir + "/.run/save.txt");
     Click(ev, 120, 526, 83);   // slot 0
