@@ -578,7 +578,7 @@ void BattleCore::StepPhase() {
   }
 }
 
-void BattleCore::WalkTour(bool) {
+void BattleCore::WalkTour() {
   while (m_nTourPos < 13) {
     const int32_t slot = kDeployOrder[m_nTourPos];
     const UnitWork* u = GetSelectUnitWorkAddress(slot);
@@ -594,7 +594,7 @@ void BattleCore::StepDeployment() {
   if (m_nPhaseFrame == 0) {
     m_bTourSkip = m_Host.IsDecisionKey() ? 1 : 0;
     m_nTourPos = 0;
-    WalkTour(true);
+    WalkTour();
     m_nPhaseFrame = 1;
     m_nTourRest = 0;
   } else {
@@ -604,7 +604,7 @@ void BattleCore::StepDeployment() {
       if ((m_nTourRest > 60 || m_bTourSkip) && m_nTourPos < 13) {
         m_nTourRest = 0;
         ++m_nTourPos;
-        WalkTour(false);
+        WalkTour();
       }
     }
     if (m_nTourPos >= 13 && m_nFlyTarget == -1) {

@@ -278,11 +278,7 @@ public:
   GameData& Data() { return m_Data; }
   BattleHost& Host() { return m_Host; }
 
-private:
-  GameData& m_Data;
-  const UnitTablesBlock* m_pTables;
-  BattleHost& m_Host;
-
+  // The steps of the machines above, public for the tests that drive one.
   int32_t Rand() { return m_Host.Rand(); }
   uint32_t SlotOf(const UnitWork* unit) const;
   bool IsFleet(const UnitWork* u) const { return u && u->m_nKind == kKindFleet; }
@@ -292,7 +288,7 @@ private:
   ClassStats* StatsOf(UnitWork* unit, int32_t shipSlot);
   void StepPhase();
   void StepDeployment();
-  void WalkTour(bool first);
+  void WalkTour();
   void StepEvent();
   void StepEnd();
   void EndEngagement();
@@ -312,7 +308,11 @@ private:
   float EvasionDraws(const CharaWork* captain, const char* zeroText);
   float AimOf(const ClassStats* shooter, const CharaWork* captain, const UnitWork* unit);
   int32_t MoraleBase(int32_t firepower, const CharaWork* captain) const;
-  void ReportLostCaptain(ShipData* ship);
+
+private:
+  GameData& m_Data;
+  const UnitTablesBlock* m_pTables;
+  BattleHost& m_Host;
 };
 
 }  // namespace battle
