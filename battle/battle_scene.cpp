@@ -1,0 +1,111 @@
+#include "battle/battle_scene.h"
+
+#include <new>
+
+#include "engine/input.h"
+#include "engine/model_system.h"
+#include "engine/nq_diag.h"
+#include "platform/random.h"
+#include "scene/movie_functions.h"
+#include "script/message_window.h"
+#include "script/screen_effects.h"
+#include "script/script_vm.h"
+#include "ui/system_menu.h"
+
+SceneBase* CreateBattleScene(uint32_t id) { return new (std::nothrow) BattleScene(id); }
+void DestroyBattleScene(SceneBase* scene) { delete scene; }
+
+BattleScene::BattleScene(uint32_t id) : SceneBase(id) {}
+BattleScene::~BattleScene() = default;
+
+uint32_t BattleScene::OneTimeSceneInit() {
+  uint32_t hr = SceneBase::OneTimeSceneInit();
+  if (plat::Failed(hr) || !m_pGameData) return plat::kFail;
+  m_pCore.reset(new (std::nothrow) battle::BattleCore(*m_pGameData, m_pClassTable, *this));
+  if (!m_pCore) return plat::kFail;
+  // The battle starts with the cursor hidden.
+  m_pCore->SetBattleCursor(0);
+  return 0;
+}
+
+uint32_t BattleScene::FinalCleanup() {
+  if (m_pCore) m_pCore->SetBattleCursor(1);
+  return SceneBase::FinalCleanup();
+}
+
+uint32_t BattleScene::RestoreDeviceObjects() {
+  NQ_SetCameraFov(32.0f);
+  return SceneBase::RestoreDeviceObjects();
+}
+
+uint32_t BattleScene::FrameMove() {
+  if (m_pCore) m_pCore->FrameMove();
+  return SceneBase::FrameMove();
+}
+
+uint32_t BattleScene::Render() {
+  if (!m_pCore || m_pCore->m_nPhase < battle::kPhaseFadeIn) return plat::kFail;
+  return SceneBase::Render();
+}
+
+// ---- BattleHost ----
+
+int32_t BattleScene::Rand() { return plat::Rand(); }
+
+void BattleScene::SetScriptVar(uint32_t index, uint32_t value) { ::SetScriptVar(index, value); }
+
+void BattleScene::SetAutoAdvance(uint32_t on) {
+  if (m_pMessage) m_pMessage->SetAutoAdvance(on);
+}
+
+void BattleScene::StartColourFade(uint32_t r, uint32_t g, uint32_t b, uint32_t direction, uint32_t ms, float depth) {
+  if (m_pEffects) m_pEffects->StartColourFade(r, g, b, direction, ms, depth);
+}
+
+uint32_t BattleScene::IsColourFading() { return m_pEffects ? m_pEffects->IsColourFading() : 0; }
+
+void BattleScene::PlayClip(const char* name, int32_t left, int32_t top) {
+  LoadMovie(name, 0);
+  PlayMovieAt(left, top);
+}
+
+uint32_t BattleScene::PollMovie() { return ::PollMovie(); }
+
+uint32_t BattleScene::IsMenuOpen() { return m_pSystemMenu && m_pSystemMenu->IsOpen(); }
+
+uint32_t BattleScene::GetSetting(uint32_t index) { return m_pSystemMenu ? m_pSystemMenu->GetSetting(index) : 0; }
+
+void BattleScene::SetCursorControls(uint32_t flag) {
+  if (m_pSystemMenu) m_pSystemMenu->AllowTopEdge(flag);
+}
+
+void BattleScene::ShowSystemCursor(uint32_t flag) {
+  if (m_pDevice) m_pDevice->ShowCursor(flag != 0);
+}
+
+uint32_t BattleScene::LoadBattleResources() {
+  if (m_pSystemMenu) m_pSystemMenu->AllowTopEdge(0);
+  return 0;
+}
+
+void BattleScene::SetCamera(const float eye[3], const float at[3]) {
+  const float up[3] = {0, 1, 0};
+  NQ_SetCameraFov(32.0f);
+  NQ_SetCamera(eye, at, up);
+}
+
+void BattleScene::QueueUnitName(const char* name, float x, float y) {
+  SetTextColour(1, 0xFFFFFFFF);
+  QueueText(1, name, x, y, 0.9f);
+}
+
+uint32_t BattleScene::KeyPressed(uint8_t key) { return NQ_GetKey(key, kInputPressed) ? 1 : 0; }
+uint32_t BattleScene::KeyDown(uint8_t key) { return NQ_GetKey(key, kInputDown) ? 1 : 0; }
+uint32_t BattleScene::MouseButtonPressed(uint32_t button) {
+  return button < 8 && NQ_GetMouseButton(uint8_t(button), kInputPressed) ? 1 : 0;
+}
+void BattleScene::GetMousePos(int32_t* x, int32_t* y) {
+  if (!NQ_GetMousePos(x, y, 1)) *x = *y = -1;
+}
+void BattleScene::SetMousePos(int32_t x, int32_t y) { NQ_SetMousePos(x, y, 1); }
+void BattleScene::Trace(const char* text) { NQ_Trace("%s", text); }
