@@ -137,6 +137,21 @@ void BattleFixture::SetEnemyTargets(uint32_t link, uint8_t count) {
 }
 
 GameData& BattleFixture::Finish() {
+  // Unit size totals as the map keeps them: the sizes of the ships not lost.
+  for (int side = 0; side < 2; ++side) {
+    UnitRecord* units = side ? m_data->enemyUnits : m_data->ownUnits;
+    const uint32_t count = side ? kEnemyUnitCount : kOwnUnitCount;
+    for (uint32_t u = 0; u < count; ++u) {
+      if (units[u].absent) continue;
+      float sum = 0;
+      for (uint8_t s : units[u].ships) {
+        if (s == kNone) continue;
+        const ShipData& ship = side ? m_data->enemyShips[s] : m_data->ownShips[s];
+        if (!ship.lost) sum += ship.stats.size;
+      }
+      units[u].sizeTotal = sum;
+    }
+  }
   for (uint32_t c = 0; c < 10; ++c) {
     CharaWork& w = m_data->chara[c];
     w.space = m_captains[c].space;
