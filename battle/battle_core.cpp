@@ -2068,6 +2068,7 @@ void BattleCore::ThinkEnemyUnit(UnitWork* unit) {
   };
   auto tryLaunch = [&](int32_t a, int32_t limit) {
     for (int32_t n = a - unit->m_nStartArms / 2; n >= 1; --n) {
+      if (n > 1 && FirstAllotment(unit, n, a) * 60 > limit) continue;  // too slow, whatever follows
       DistributeArms(unit, n, a);
       if (unit->m_nLaunchDelay <= limit) {
         unit->m_pArmsTarget = target;
@@ -2205,6 +2206,7 @@ void BattleCore::InterceptArms(UnitWork* unit) {
     const int32_t before = unit->m_nLaunchCount;
     const int32_t window = before < 0 ? 60 : (before / 60 + 1) * 60;
     for (int32_t n = a; n >= 1; --n) {
+      if (n > 1 && FirstAllotment(unit, n, a) * 60 > window) continue;
       DistributeArms(unit, n, a);
       if (unit->m_nLaunchDelay <= window) {
         unit->m_pArmsTarget = &salvo;
@@ -2215,6 +2217,24 @@ void BattleCore::InterceptArms(UnitWork* unit) {
       unit->m_nLaunchCount = -1;
     }
   }
+}
+
+int32_t BattleCore::FirstAllotment(const UnitWork* unit, int32_t count, int32_t total) const {
+  if (unit->m_nKind != kKindFleet) return count;
+  int32_t best = -1;
+  float bestShare = 0;
+  for (int k = 0; k < 6; ++k) {
+    if (!IsShipAlive(unit->m_pShip[k])) continue;
+    const float share = total != 0 ? float(unit->m_pShip[k]->stats.arms.cur) / float(total) : 0.0f;
+    if (best < 0 || share > bestShare) {
+      best = k;
+      bestShare = share;
+    }
+  }
+  if (best < 0 || !(bestShare > 0.0f)) return 0;
+  int32_t give = TruncI((bestShare - 0.000001f) * float(count)) + 1;
+  if (give > unit->m_pShip[best]->stats.arms.cur) give = unit->m_pShip[best]->stats.arms.cur;
+  return give > count ? count : give;
 }
 
 void BattleCore::DistributeArms(UnitWork* unit, int32_t count, int32_t total) {

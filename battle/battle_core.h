@@ -254,6 +254,9 @@ public:
   void InterceptArms(UnitWork* unit);
   uint32_t LaunchArms(UnitWork* unit);
   void DistributeArms(UnitWork* unit, int32_t count, int32_t total);
+  // The allotment DistributeArms gives first (the largest share's ship):
+  // the delay of a launch is never shorter than 60 times it.
+  int32_t FirstAllotment(const UnitWork* unit, int32_t count, int32_t total) const;
 
   // ---- Results and scripts ----
   uint32_t RunBattleScript(uint32_t kind, uint32_t chara);

@@ -204,3 +204,33 @@ TEST(BattleArms, SalvosMeetingSalvos) {
     EXPECT_EQ(b.m_bActive, carried == 5 ? 1 : 0);
   }
 }
+
+TEST(BattleArms, NoDistributionIsFasterThanItsFirstAllotment) {
+  // The launch search passes over counts whose first allotment is already
+  // too slow; that is only sound while this holds.
+  uint32_t state = 5;
+  auto next = [&](uint32_t m) {
+    state = state * 214013u + 2531011u;
+    return (state >> 16) % m;
+  };
+  for (int round = 0; round < 300; ++round) {
+    BattleRig rig;
+    std::vector<kit::FixtureShip> ships;
+    const uint32_t n = 1 + next(6);
+    for (uint32_t k = 0; k < n; ++k) {
+      kit::FixtureShip s = Ship(100);
+      s.arms = uint16_t(next(1000));
+      ships.push_back(s);
+    }
+    rig.fx.AddEnemyUnit(ships);
+    BattleCore& core = rig.Start();
+    UnitWork& u = core.m_EnemyUnits[0];
+    const int32_t total = int32_t(core.GetUnitValue(&u, 2));
+    if (total == 0) continue;
+    for (int32_t count = 1; count <= total; count += 1 + int32_t(next(40))) {
+      const int32_t first = core.FirstAllotment(&u, count, total);
+      core.DistributeArms(&u, count, total);
+      ASSERT_GE(u.m_nLaunchDelay, 60 * first) << round << " " << count;
+    }
+  }
+}
