@@ -2067,7 +2067,7 @@ void BattleCore::ThinkEnemyUnit(UnitWork* unit) {
     return 0;
   };
   auto tryLaunch = [&](int32_t a, int32_t limit) {
-    for (int32_t n = a - unit->m_nStartArms / 2; n >= 1; --n) {
+    for (int32_t n = FastestCount(unit, a - unit->m_nStartArms / 2, a, limit); n >= 1; --n) {
       if (n > 1 && FirstAllotment(unit, n, a) * 60 > limit) continue;  // too slow, whatever follows
       DistributeArms(unit, n, a);
       if (unit->m_nLaunchDelay <= limit) {
@@ -2205,7 +2205,7 @@ void BattleCore::InterceptArms(UnitWork* unit) {
     const int32_t a = TruncI(GetUnitValue(unit, 2));
     const int32_t before = unit->m_nLaunchCount;
     const int32_t window = before < 0 ? 60 : (before / 60 + 1) * 60;
-    for (int32_t n = a; n >= 1; --n) {
+    for (int32_t n = FastestCount(unit, a, a, window); n >= 1; --n) {
       if (n > 1 && FirstAllotment(unit, n, a) * 60 > window) continue;
       DistributeArms(unit, n, a);
       if (unit->m_nLaunchDelay <= window) {
@@ -2235,6 +2235,19 @@ int32_t BattleCore::FirstAllotment(const UnitWork* unit, int32_t count, int32_t 
   int32_t give = TruncI((bestShare - 0.000001f) * float(count)) + 1;
   if (give > unit->m_pShip[best]->stats.arms.cur) give = unit->m_pShip[best]->stats.arms.cur;
   return give > count ? count : give;
+}
+
+int32_t BattleCore::FastestCount(const UnitWork* unit, int32_t from, int32_t total, int32_t limit) const {
+  // The first allotment grows with the count: every count above the one
+  // found here would be tried and cancelled.
+  if (from <= 1 || FirstAllotment(unit, from, total) * 60 <= limit) return from;
+  int32_t lo = 1, hi = from - 1;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    if (FirstAllotment(unit, mid, total) * 60 <= limit) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
 }
 
 void BattleCore::DistributeArms(UnitWork* unit, int32_t count, int32_t total) {

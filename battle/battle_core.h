@@ -257,6 +257,9 @@ public:
   // The allotment DistributeArms gives first (the largest share's ship):
   // the delay of a launch is never shorter than 60 times it.
   int32_t FirstAllotment(const UnitWork* unit, int32_t count, int32_t total) const;
+  // The largest count from `from` down whose first allotment allows the
+  // limit (1 when none does).
+  int32_t FastestCount(const UnitWork* unit, int32_t from, int32_t total, int32_t limit) const;
 
   // ---- Results and scripts ----
   uint32_t RunBattleScript(uint32_t kind, uint32_t chara);

@@ -82,11 +82,21 @@ static void BM_BattleAiFrame(benchmark::State& state) {
 BENCHMARK(BM_BattleAiFrame)->Unit(benchmark::kMicrosecond);
 
 static void BM_BattlePlainFrame(benchmark::State& state) {
-  Field field;
-  field.core->FrameMove();  // the decisions of the first frame are made
+  // A fresh field every 60 frames, before the fleets can meet; its first
+  // frame (the decisions) is not timed.
+  std::unique_ptr<Field> field;
+  int frame = 0;
   for (auto _ : state) {
-    field.core->FrameMove();
-    benchmark::DoNotOptimize(field.core->m_nPhase);
+    if (frame++ % 60 == 0) {
+      state.PauseTiming();
+      field.reset();
+      field = std::make_unique<Field>();
+      field->core->FrameMove();
+      state.ResumeTiming();
+    }
+    field->core->FrameMove();
+    benchmark::DoNotOptimize(field->core->m_nPhase);
   }
+  if (field->core->m_nPhase != battle::kPhaseRun) state.SkipWithError("the field left the run phase");
 }
 BENCHMARK(BM_BattlePlainFrame)->Unit(benchmark::kMicrosecond);
