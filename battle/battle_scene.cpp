@@ -6,7 +6,7 @@
 #include "engine/model_system.h"
 #include "engine/nq_diag.h"
 #include "platform/random.h"
-#include "scene/movie_functions.h"
+#include "engine/movie_functions.h"
 #include "script/message_window.h"
 #include "script/screen_effects.h"
 #include "script/script_vm.h"
