@@ -1,6 +1,7 @@
 // The phase machine, and whole seeded battles with their invariants.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -211,4 +212,27 @@ TEST(BattleWhole, OneSeedOneSetOfBytes) {
   }
   EXPECT_TRUE(bytes[0] == bytes[1]);
   EXPECT_FALSE(bytes[0] == bytes[2]);
+}
+
+TEST(BattleWhole, AnOwnOnlyBattleChangesOnlyAffectionAndTheCurrentCharacter) {
+  BattleRig rig;
+  rig.fx.AddOwnUnit(0, {Ship(600, 0), Ship(500, 2), Ship(500, 3)}, 4);
+  rig.fx.Captain(2).partner = 1;
+  GameData& d = rig.fx.Finish();
+  std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&d), reinterpret_cast<uint8_t*>(&d) + sizeof(GameData));
+  rig.Start(false, 9);
+  ASSERT_GT(RunBattle(rig, 5000), 0);
+  const uint8_t* after = reinterpret_cast<const uint8_t*>(&d);
+  for (size_t i = 0; i < sizeof(GameData); ++i) {
+    if (before[i] == after[i]) continue;
+    const size_t chara = (i - offsetof(GameData, chara)) / sizeof(CharaWork);
+    const bool affection = i >= offsetof(GameData, chara) && chara < kCharaCount &&
+                           i == offsetof(GameData, chara) + chara * sizeof(CharaWork) + offsetof(CharaWork, affection);
+    EXPECT_TRUE(affection || i == offsetof(GameData, currentChara)) << "byte " << i;
+  }
+  EXPECT_EQ(d.currentChara, 2);  // the opening event was about the partner
+  int changed = 0;
+  for (uint32_t c = 1; c < 4; ++c)
+    changed += d.chara[c].affection != before[offsetof(GameData, chara) + c * sizeof(CharaWork) + offsetof(CharaWork, affection)];
+  EXPECT_GE(changed, 2);  // +1 for staying, then +5, +2 and -3 (held at 0)
 }
