@@ -33,6 +33,19 @@ uint32_t BattleScene::FinalCleanup() {
   return SceneBase::FinalCleanup();
 }
 
+// The device comes after the scene's start and goes before its end: the
+// hidden cursor follows it, and the next scene gets it back shown.
+uint32_t BattleScene::InitDeviceObjects(plat::Device* device) {
+  const uint32_t hr = SceneBase::InitDeviceObjects(device);
+  if (m_pDevice && m_pCore && !m_pCore->m_bCursorShown) m_pDevice->ShowCursor(false);
+  return hr;
+}
+
+uint32_t BattleScene::DeleteDeviceObjects() {
+  if (m_pDevice && m_pCore && !m_pCore->m_bCursorShown) m_pDevice->ShowCursor(true);
+  return SceneBase::DeleteDeviceObjects();
+}
+
 uint32_t BattleScene::RestoreDeviceObjects() {
   NQ_SetCameraFov(32.0f);
   return SceneBase::RestoreDeviceObjects();

@@ -17,6 +17,8 @@ public:
 
   uint32_t OneTimeSceneInit() override;
   uint32_t FinalCleanup() override;
+  uint32_t InitDeviceObjects(plat::Device* device) override;
+  uint32_t DeleteDeviceObjects() override;
   uint32_t RestoreDeviceObjects() override;
   uint32_t FrameMove() override;
   uint32_t Render() override;
