@@ -145,7 +145,7 @@ GameData& BattleFixture::Finish() {
       if (units[u].absent) continue;
       float sum = 0;
       for (uint8_t s : units[u].ships) {
-        if (s == kNone) continue;
+        if (s >= (side ? kEnemyShipCount : kOwnShipCount)) continue;
         const ShipData& ship = side ? m_data->enemyShips[s] : m_data->ownShips[s];
         if (!ship.lost) sum += ship.stats.size;
       }
