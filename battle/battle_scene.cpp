@@ -4,6 +4,9 @@
 
 #include "engine/input.h"
 #include "engine/model_system.h"
+#include "panels/ship_status_panel.h"
+#include "panels/unit_organize_panel.h"
+#include "panels/unit_panel.h"
 #include "engine/nq_diag.h"
 #include "platform/random.h"
 #include "engine/movie_functions.h"
@@ -29,13 +32,33 @@ uint32_t BattleScene::OneTimeSceneInit() {
 }
 
 uint32_t BattleScene::FinalCleanup() {
+  DestroyShipStatusPanel(m_pStatusPanel);
+  m_pStatusPanel = nullptr;
+  DestroyUnitPanel(m_pUnitPanel);
+  m_pUnitPanel = nullptr;
+  DestroyUnitOrganizePanel(m_pOrganizePanel);
+  m_pOrganizePanel = nullptr;
   if (m_pCore) m_pCore->SetBattleCursor(1);
   return SceneBase::FinalCleanup();
+}
+
+// The three panels in their order; the first failure stops the walk.
+template <class Fn>
+uint32_t BattleScene::ForEachPanel(Fn fn) {
+  uint32_t hr = 0;
+  auto step = [&](auto* panel) {
+    if (panel && !plat::Failed(hr)) hr = fn(panel);
+  };
+  step(m_pStatusPanel);
+  step(m_pUnitPanel);
+  step(m_pOrganizePanel);
+  return hr;
 }
 
 // The device comes after the scene's start and goes before its end: the
 // hidden cursor follows it, and the next scene gets it back shown.
 uint32_t BattleScene::InitDeviceObjects(plat::Device* device) {
+  if (uint32_t hr = ForEachPanel([&](auto* p) { return p->InitDeviceObjects(device); }); plat::Failed(hr)) return hr;
   const uint32_t hr = SceneBase::InitDeviceObjects(device);
   if (m_pDevice && m_pCore && !m_pCore->m_bCursorShown) m_pDevice->ShowCursor(false);
   return hr;
@@ -43,12 +66,19 @@ uint32_t BattleScene::InitDeviceObjects(plat::Device* device) {
 
 uint32_t BattleScene::DeleteDeviceObjects() {
   if (m_pDevice && m_pCore && !m_pCore->m_bCursorShown) m_pDevice->ShowCursor(true);
+  if (uint32_t hr = ForEachPanel([](auto* p) { return p->DeleteDeviceObjects(); }); plat::Failed(hr)) return hr;
   return SceneBase::DeleteDeviceObjects();
 }
 
 uint32_t BattleScene::RestoreDeviceObjects() {
+  if (uint32_t hr = ForEachPanel([](auto* p) { return p->RestoreDeviceObjects(); }); plat::Failed(hr)) return hr;
   NQ_SetCameraFov(32.0f);
   return SceneBase::RestoreDeviceObjects();
+}
+
+uint32_t BattleScene::InvalidateDeviceObjects() {
+  if (uint32_t hr = ForEachPanel([](auto* p) { return p->InvalidateDeviceObjects(); }); plat::Failed(hr)) return hr;
+  return SceneBase::InvalidateDeviceObjects();
 }
 
 uint32_t BattleScene::FrameMove() {
@@ -58,8 +88,80 @@ uint32_t BattleScene::FrameMove() {
 
 uint32_t BattleScene::Render() {
   if (!m_pCore || m_pCore->m_nPhase < battle::kPhaseFadeIn) return plat::kFail;
+  if (m_pUnitPanel) {
+    m_pUnitPanel->Select(m_pCore->m_nSelected);
+    m_pUnitPanel->Render();
+  }
+  if (m_pOrganizePanel) m_pOrganizePanel->Render();
+  if (m_pStatusPanel && m_pCore->m_nPhase == battle::kPhaseEngage && m_pCore->m_nEngageStep == 2)
+    m_pStatusPanel->Render();
   return SceneBase::Render();
 }
+
+// A panel made while the device exists gets its device objects at once.
+template <class P>
+static bool StartPanel(P* panel, plat::Device* device) {
+  if (!device) return true;
+  return !plat::Failed(panel->InitDeviceObjects(device)) && !plat::Failed(panel->RestoreDeviceObjects());
+}
+
+uint32_t BattleScene::BuildBeforeUnits() {
+  if (!m_pUnitPanel) {
+    m_pUnitPanel = CreateUnitPanel(m_pGraph, m_pGameData);
+    if (!m_pUnitPanel) return plat::kFail;
+    m_pUnitPanel->m_bMouseInput = 0;
+    if (!StartPanel(m_pUnitPanel, m_pDevice)) return plat::kFail;
+  }
+  if (!m_pOrganizePanel) {
+    m_pOrganizePanel = CreateUnitOrganizePanel(m_pGraph, m_pGameData);
+    if (!m_pOrganizePanel) return plat::kFail;
+    m_pOrganizePanel->SetDepth(0.25f);
+    if (!StartPanel(m_pOrganizePanel, m_pDevice)) return plat::kFail;
+  }
+  return 0;
+}
+
+uint32_t BattleScene::BuildAfterUnits() {
+  if (!m_pStatusPanel) {
+    m_pStatusPanel = CreateShipStatusPanel(m_pGraph);
+    if (!m_pStatusPanel) return plat::kFail;
+    m_pStatusPanel->m_bClassPicture = 1;
+    if (!StartPanel(m_pStatusPanel, m_pDevice)) return plat::kFail;
+  }
+  return 0;
+}
+
+void BattleScene::UpdateUnitPanel() {
+  if (!m_pUnitPanel) return;
+  m_pUnitPanel->FrameMove();
+  m_pUnitPanel->Refresh();
+}
+
+void BattleScene::StatusPanelSetup(uint32_t kind, int32_t side, uint32_t index, float x, float y, float z,
+                                   uint32_t shown, uint32_t grey) {
+  if (m_pStatusPanel) m_pStatusPanel->Setup(uint8_t(kind), side, uint8_t(index), x, y, z, shown, uint8_t(grey));
+}
+void BattleScene::StatusPanelLoadFace(uint32_t index, uint32_t keep) {
+  if (m_pStatusPanel) m_pStatusPanel->LoadCaptainFace(uint8_t(index), keep);
+}
+void BattleScene::StatusPanelShow(uint32_t flag) {
+  if (m_pStatusPanel) m_pStatusPanel->Show(flag);
+}
+uint32_t BattleScene::StatusPanelFrameMove() { return m_pStatusPanel ? m_pStatusPanel->FrameMove() : 0; }
+void BattleScene::UnitPanelSetSlotState(uint32_t slot, uint32_t state) {
+  if (m_pUnitPanel) m_pUnitPanel->SetSlotState(int32_t(slot), int32_t(state));
+}
+void BattleScene::OrganizeShowTwoUnits(UnitRecord* first, UnitRecord* second) {
+  if (m_pOrganizePanel) m_pOrganizePanel->ShowTwoUnits(first, second);
+}
+void BattleScene::OrganizeSetActive(uint32_t flag) {
+  if (m_pOrganizePanel) m_pOrganizePanel->SetActive(flag);
+}
+void BattleScene::OrganizeFrameMove() {
+  if (m_pOrganizePanel) m_pOrganizePanel->FrameMove();
+}
+uint32_t BattleScene::OrganizeIsRunning() { return m_pOrganizePanel ? m_pOrganizePanel->m_bRunning : 0; }
+uint32_t BattleScene::OrganizeChanged() { return m_pOrganizePanel ? m_pOrganizePanel->m_bChanged : 0; }
 
 // ---- BattleHost ----
 
@@ -89,6 +191,7 @@ uint32_t BattleScene::IsMenuOpen() { return m_pSystemMenu && m_pSystemMenu->IsOp
 uint32_t BattleScene::GetSetting(uint32_t index) { return m_pSystemMenu ? m_pSystemMenu->GetSetting(index) : 0; }
 
 void BattleScene::SetCursorControls(uint32_t flag) {
+  if (m_pUnitPanel) m_pUnitPanel->m_bMouseInput = flag;
   if (m_pSystemMenu) m_pSystemMenu->AllowTopEdge(flag);
 }
 

@@ -10,6 +10,10 @@
 #include "battle/battle_core.h"
 #include "scene/scene_base.h"
 
+class ShipStatusPanel;
+class UnitPanel;
+class UnitOrganizePanel;
+
 class BattleScene : public SceneBase, public BattleHost {
 public:
   explicit BattleScene(uint32_t id);
@@ -20,6 +24,7 @@ public:
   uint32_t InitDeviceObjects(plat::Device* device) override;
   uint32_t DeleteDeviceObjects() override;
   uint32_t RestoreDeviceObjects() override;
+  uint32_t InvalidateDeviceObjects() override;
   uint32_t FrameMove() override;
   uint32_t Render() override;
 
@@ -43,24 +48,24 @@ public:
   void SetCursorControls(uint32_t flag) override;
   void ShowSystemCursor(uint32_t flag) override;
   uint32_t LoadBattleResources() override;
-  uint32_t BuildBeforeUnits() override { return 0; }
-  uint32_t BuildAfterUnits() override { return 0; }
+  uint32_t BuildBeforeUnits() override;
+  uint32_t BuildAfterUnits() override;
   void UpdateRadar() override {}
-  void UpdateUnitPanel() override {}
+  void UpdateUnitPanel() override;
   void SetCamera(const float eye[3], const float at[3]) override;
   void QueueUnitName(const char* name, float x, float y) override;
   void SetHoldSign(uint32_t, uint32_t) override {}
-  void StatusPanelSetup(uint32_t, int32_t, uint32_t, float, float, float, uint32_t, uint32_t) override {}
-  void StatusPanelLoadFace(uint32_t, uint32_t) override {}
-  void StatusPanelShow(uint32_t) override {}
-  uint32_t StatusPanelFrameMove() override { return 0; }
-  void UnitPanelSetSlotState(uint32_t, uint32_t) override {}
-  // Without the organisation panel two joining fleets stay as they are.
-  void OrganizeShowTwoUnits(UnitRecord*, UnitRecord*) override {}
-  void OrganizeSetActive(uint32_t) override {}
-  void OrganizeFrameMove() override {}
-  uint32_t OrganizeIsRunning() override { return 0; }
-  uint32_t OrganizeChanged() override { return 0; }
+  void StatusPanelSetup(uint32_t kind, int32_t side, uint32_t index, float x, float y, float z, uint32_t shown,
+                        uint32_t grey) override;
+  void StatusPanelLoadFace(uint32_t index, uint32_t keep) override;
+  void StatusPanelShow(uint32_t flag) override;
+  uint32_t StatusPanelFrameMove() override;
+  void UnitPanelSetSlotState(uint32_t slot, uint32_t state) override;
+  void OrganizeShowTwoUnits(UnitRecord* first, UnitRecord* second) override;
+  void OrganizeSetActive(uint32_t flag) override;
+  void OrganizeFrameMove() override;
+  uint32_t OrganizeIsRunning() override;
+  uint32_t OrganizeChanged() override;
   void RaiseEpithetEvent(uint32_t event) override { SceneBase::RaiseEpithetEvent(event); }
   void OnOwnShipSunk(CharaWork* captain) override { SceneBase::OnOwnShipSunk(captain); }
   void OnEnemyShipSunk() override { SceneBase::OnEnemyShipSunk(); }
@@ -74,7 +79,12 @@ public:
   void Trace(const char* text) override;
 
 private:
+  template <class Fn>
+  uint32_t ForEachPanel(Fn fn);
   std::unique_ptr<battle::BattleCore> m_pCore;
+  ShipStatusPanel* m_pStatusPanel = nullptr;
+  UnitPanel* m_pUnitPanel = nullptr;
+  UnitOrganizePanel* m_pOrganizePanel = nullptr;
 };
 
 SceneBase* CreateBattleScene(uint32_t id);
