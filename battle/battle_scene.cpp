@@ -225,3 +225,4 @@ void BattleScene::GetMousePos(int32_t* x, int32_t* y) {
 }
 void BattleScene::SetMousePos(int32_t x, int32_t y) { NQ_SetMousePos(x, y, 1); }
 void BattleScene::Trace(const char* text) { NQ_Trace("%s", text); }
+void BattleScene::Error(const char* text) { NQ_ErrorMessage("%s", text); }

@@ -77,6 +77,7 @@ public:
   void GetMousePos(int32_t* x, int32_t* y) override;
   void SetMousePos(int32_t x, int32_t y) override;
   void Trace(const char* text) override;
+  void Error(const char* text) override;
 
 private:
   template <class Fn>
