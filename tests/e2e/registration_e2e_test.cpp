@@ -1,9 +1,9 @@
 // New-game registration through the headless driver in a fresh sample
 // installation: a commander's name typed on the keyboard, a clan taken
 // from the list and registered; the custom clan with its points held up
-// and a picture of the player's own copied into save\face. The campaign
-// the driver saves into slot 0 at the end of the run shows what was
-// registered.
+// and a picture of the player's own copied into save\face. Slot 0, saved
+// in the save scene after registering (or by the driver at the end of the
+// run), shows what was registered.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,11 +49,17 @@ TEST(RegistrationE2e, NameAndClanThreeRegisterIntoTheCampaign) {
     Click(ev, 300, 400, 300);  // row 3
     Click(ev, 340, 49, 62);    // Register
     Click(ev, 440, 316, 340);  // Yes
+    // On the map, the save scene; slot 0 saved there.
+    ev << "600 scene 6\n";
+    Click(ev, 720, 526, 83);
+    Click(ev, 750, 147, 44);
   }
   const std::string run = dir + "/.run/";
-  e2e::RunResult r = e2e::RunDriver(dir, "--scene 3 --frames 600 --events .run/events.txt --save 0 --capture 290:" +
-                                             run + "list.png --capture 410:" + run + "question.png");
+  e2e::RunResult r = e2e::RunDriver(dir, "--scene 3 --frames 830 --events .run/events.txt --capture 290:" + run +
+                                             "list.png --capture 410:" + run + "question.png");
   ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find(" scene 8\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" scene 6\n"), std::string::npos) << r.out;
   e2e::Picture list, question;
   ASSERT_TRUE(list.Read(run + "list.png"));
   ASSERT_TRUE(question.Read(run + "question.png"));
