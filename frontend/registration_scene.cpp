@@ -806,7 +806,8 @@ void RegistrationScene::DrawMain() {
     const uint32_t alt = UiSetting0() ? 1 : 0;
     if (!m_pMainGroup || !m_pMainGroup->animating) {
       // The group chooses the looks itself while it moves.
-      const bool in = m_pMain[kTopNormal] && (m_pMain[kTopNormal]->IsShown() || m_pMain[kTopAlt]->IsShown());
+      const bool in = (m_pMain[kTopNormal] && m_pMain[kTopNormal]->IsShown()) ||
+                      (m_pMain[kTopAlt] && m_pMain[kTopAlt]->IsShown());
       if (in) {
         Show(m_pMain[kTopNormal], !alt);
         Show(m_pMain[kTopAlt], alt);
