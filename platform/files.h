@@ -48,4 +48,12 @@ struct FileStamp {
 };
 FileStamp StatFile(const std::string& hostPath);
 
+// A record of what a run asked for and did not find (archive members and
+// installation files; the save folder is left out, its files come and go).
+// Off until started; each miss is kept once, in the order first asked.
+void StartMissingRecord();
+void NoteMissing(std::string_view archive, std::string_view member = {});
+// "ARCHIVE MEMBER" for a member, the path alone for a file.
+const std::vector<std::string>& MissingRecord();
+
 }  // namespace plat
