@@ -23,12 +23,15 @@ uint32_t BattleScene::OneTimeSceneInit() {
   if (plat::Failed(hr) || !m_pGameData) return plat::kFail;
   m_pCore.reset(new (std::nothrow) battle::BattleCore(*m_pGameData, m_pClassTable, *this));
   if (!m_pCore) return plat::kFail;
+  m_pHud.reset(new (std::nothrow) battle::BattleHud(*m_pCore, m_pGraph, m_pModel));
+  if (!m_pHud) return plat::kFail;
   // The battle starts with the cursor hidden.
   m_pCore->SetBattleCursor(0);
   return 0;
 }
 
 uint32_t BattleScene::FinalCleanup() {
+  m_pHud.reset();
   if (m_pCore) m_pCore->SetBattleCursor(1);
   return SceneBase::FinalCleanup();
 }
@@ -36,19 +39,39 @@ uint32_t BattleScene::FinalCleanup() {
 // The device comes after the scene's start and goes before its end: the
 // hidden cursor follows it, and the next scene gets it back shown.
 uint32_t BattleScene::InitDeviceObjects(plat::Device* device) {
+  if (m_pHud) {
+    const uint32_t hr = m_pHud->InitDeviceObjects(device);
+    if (plat::Failed(hr)) return hr;
+  }
   const uint32_t hr = SceneBase::InitDeviceObjects(device);
   if (m_pDevice && m_pCore && !m_pCore->m_bCursorShown) m_pDevice->ShowCursor(false);
   return hr;
 }
 
 uint32_t BattleScene::DeleteDeviceObjects() {
+  if (m_pHud) {
+    const uint32_t hr = m_pHud->DeleteDeviceObjects();
+    if (plat::Failed(hr)) return hr;
+  }
   if (m_pDevice && m_pCore && !m_pCore->m_bCursorShown) m_pDevice->ShowCursor(true);
   return SceneBase::DeleteDeviceObjects();
 }
 
 uint32_t BattleScene::RestoreDeviceObjects() {
+  if (m_pHud) {
+    const uint32_t hr = m_pHud->RestoreDeviceObjects();
+    if (plat::Failed(hr)) return hr;
+  }
   NQ_SetCameraFov(32.0f);
   return SceneBase::RestoreDeviceObjects();
+}
+
+uint32_t BattleScene::InvalidateDeviceObjects() {
+  if (m_pHud) {
+    const uint32_t hr = m_pHud->InvalidateDeviceObjects();
+    if (plat::Failed(hr)) return hr;
+  }
+  return SceneBase::InvalidateDeviceObjects();
 }
 
 uint32_t BattleScene::FrameMove() {
@@ -58,6 +81,7 @@ uint32_t BattleScene::FrameMove() {
 
 uint32_t BattleScene::Render() {
   if (!m_pCore || m_pCore->m_nPhase < battle::kPhaseFadeIn) return plat::kFail;
+  if (m_pHud) m_pHud->Render();
   return SceneBase::Render();
 }
 
@@ -98,7 +122,64 @@ void BattleScene::ShowSystemCursor(uint32_t flag) {
 
 uint32_t BattleScene::LoadBattleResources() {
   if (m_pSystemMenu) m_pSystemMenu->AllowTopEdge(0);
-  return 0;
+  return m_pHud ? m_pHud->LoadBattleResources(GetSetting(0)) : plat::kFail;
+}
+
+uint32_t BattleScene::BuildBeforeUnits() { return m_pHud ? m_pHud->BuildBeforeUnits() : plat::kFail; }
+
+uint32_t BattleScene::BuildAfterUnits() {
+  if (!m_pHud) return plat::kFail;
+  // Own badges are the scene's sprite sheets 2 to 7.
+  plat::Texture* badges[6];
+  for (uint32_t k = 0; k < 6; ++k) badges[k] = m_Sheet[2 + k].pTexture;
+  return m_pHud->BuildAfterUnits(badges);
+}
+
+void BattleScene::UpdateRadar() {
+  if (m_pHud) m_pHud->UpdateRadar();
+}
+
+void BattleScene::SetHoldSign(uint32_t shown, uint32_t alpha) {
+  if (m_pHud) m_pHud->SetHoldSign(shown, alpha);
+}
+
+void BattleScene::RefreshPictureSet() {
+  if (m_pHud && (GetSetting(0) ? 1u : 0u) != m_pHud->LoadedSetting0()) (void)m_pHud->LoadBattleResources(GetSetting(0));
+}
+
+void BattleScene::UpdateCommandButtons() {
+  if (m_pHud) m_pHud->Menu().FrameMove();
+}
+
+void BattleScene::UpdateHud() {
+  if (!m_pHud) return;
+  (void)m_pHud->UpdateRulers();
+  m_pHud->UpdateCursorMode();
+}
+
+void BattleScene::ShowCommandButtons(uint32_t first, uint32_t count, uint32_t flag) {
+  if (m_pHud) m_pHud->Menu().ShowButtons(first, count, flag);
+}
+void BattleScene::ShowCommandCheckBoxes(uint32_t flag, uint32_t closeValue, uint32_t interceptValue) {
+  if (m_pHud) m_pHud->Menu().ShowCheckBoxes(flag, closeValue, interceptValue);
+}
+int32_t BattleScene::ClickedCommandButton() { return m_pHud ? m_pHud->Menu().ClickedButton() : -1; }
+int32_t BattleScene::HoverCommandCheckBoxes() { return m_pHud ? m_pHud->Menu().HoverAndClickCheckBoxes() : -1; }
+void BattleScene::DeactivateCommandButtons(int32_t except) {
+  if (m_pHud) m_pHud->Menu().DeactivateButtons(except);
+}
+void BattleScene::ActivateCommandButtons() {
+  if (m_pHud) m_pHud->Menu().ActivateButtons();
+}
+uint32_t BattleScene::CommandButtonHoldCount(uint32_t button) { return m_pHud ? m_pHud->Menu().HoldCount(button) : 0; }
+void BattleScene::LightCommandCheckBox(uint32_t box) {
+  if (m_pHud) m_pHud->Menu().LightCheckBox(box);
+}
+void BattleScene::HideCommandLine() {
+  if (m_pHud) m_pHud->HideCommandLine();
+}
+void BattleScene::GetMouseMove(int32_t* dx, int32_t* dy) {
+  if (!NQ_GetMouseMove(dx, dy)) *dx = *dy = 0;
 }
 
 void BattleScene::SetCamera(const float eye[3], const float at[3]) {

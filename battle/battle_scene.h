@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "battle/battle_core.h"
+#include "battle/battle_hud.h"
 #include "scene/scene_base.h"
 
 class BattleScene : public SceneBase, public BattleHost {
@@ -20,10 +21,12 @@ public:
   uint32_t InitDeviceObjects(plat::Device* device) override;
   uint32_t DeleteDeviceObjects() override;
   uint32_t RestoreDeviceObjects() override;
+  uint32_t InvalidateDeviceObjects() override;
   uint32_t FrameMove() override;
   uint32_t Render() override;
 
   battle::BattleCore* Core() { return m_pCore.get(); }
+  battle::BattleHud* Hud() { return m_pHud.get(); }
 
   // ---- BattleHost ----
   int32_t Rand() override;
@@ -43,13 +46,13 @@ public:
   void SetCursorControls(uint32_t flag) override;
   void ShowSystemCursor(uint32_t flag) override;
   uint32_t LoadBattleResources() override;
-  uint32_t BuildBeforeUnits() override { return 0; }
-  uint32_t BuildAfterUnits() override { return 0; }
-  void UpdateRadar() override {}
+  uint32_t BuildBeforeUnits() override;
+  uint32_t BuildAfterUnits() override;
+  void UpdateRadar() override;
   void UpdateUnitPanel() override {}
   void SetCamera(const float eye[3], const float at[3]) override;
   void QueueUnitName(const char* name, float x, float y) override;
-  void SetHoldSign(uint32_t, uint32_t) override {}
+  void SetHoldSign(uint32_t shown, uint32_t alpha) override;
   void StatusPanelSetup(uint32_t, int32_t, uint32_t, float, float, float, uint32_t, uint32_t) override {}
   void StatusPanelLoadFace(uint32_t, uint32_t) override {}
   void StatusPanelShow(uint32_t) override {}
@@ -72,9 +75,23 @@ public:
   void GetMousePos(int32_t* x, int32_t* y) override;
   void SetMousePos(int32_t x, int32_t y) override;
   void Trace(const char* text) override;
+  void RefreshPictureSet() override;
+  void UpdateCommandButtons() override;
+  void UpdateHud() override;
+  void ShowCommandButtons(uint32_t first, uint32_t count, uint32_t flag) override;
+  void ShowCommandCheckBoxes(uint32_t flag, uint32_t closeValue, uint32_t interceptValue) override;
+  int32_t ClickedCommandButton() override;
+  int32_t HoverCommandCheckBoxes() override;
+  void DeactivateCommandButtons(int32_t except) override;
+  void ActivateCommandButtons() override;
+  uint32_t CommandButtonHoldCount(uint32_t button) override;
+  void LightCommandCheckBox(uint32_t box) override;
+  void HideCommandLine() override;
+  void GetMouseMove(int32_t* dx, int32_t* dy) override;
 
 private:
   std::unique_ptr<battle::BattleCore> m_pCore;
+  std::unique_ptr<battle::BattleHud> m_pHud;
 };
 
 SceneBase* CreateBattleScene(uint32_t id);
