@@ -290,7 +290,7 @@ uint32_t BattleCore::SetupUnitWorks() {
       }
       if (!u.m_bActive) continue;
       if (!u.m_pUnit) {
-        m_Host.Trace("UnitWork Address NULL");
+        m_Host.Error("UnitWork Address NULL");
         u.m_bActive = 0;
         continue;
       }

@@ -90,8 +90,9 @@ public:
   virtual void GetMousePos(int32_t* x, int32_t* y) = 0;
   virtual void SetMousePos(int32_t x, int32_t y) = 0;
 
-  // Diagnostics (the game's trace texts).
+  // Diagnostics: the game's trace texts, and the error texts always shown.
   virtual void Trace(const char* text) = 0;
+  virtual void Error(const char* text) = 0;
 
   // ---- The HUD and the command menu (the scene's; a host without them
   // keeps these defaults) ----

@@ -194,7 +194,7 @@ uint32_t BattleHud::CreateBattleFrameSprite(Sprite** slot, uint32_t frame) {
 
 uint32_t BattleHud::BuildBeforeUnits() {
   uint32_t (BattleHud::*const steps[])() = {
-      &BattleHud::BuildRadarSprites,    &BattleHud::BuildCentreCursor,  &BattleHud::BuildRulerSprites,
+      &BattleHud::BuildCentreCursor,  &BattleHud::BuildRulerSprites,
       &BattleHud::BuildClockSprites,    &BattleHud::BuildInfoPanelSprites, &BattleHud::BuildCommandMenu,
       &BattleHud::SetupMapTileLights,   &BattleHud::SetupExitMarkerLights,
   };

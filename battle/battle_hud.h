@@ -46,7 +46,7 @@ public:
   uint32_t ApplyCommandButtonLooks();
 
   // ---- Build steps (each skips what exists; 0 or a failure) ----
-  uint32_t BuildBeforeUnits();  // radar to exit-marker lights
+  uint32_t BuildBeforeUnits();  // after the radar and the panels: centre cursor to exit-marker lights
   uint32_t BuildAfterUnits(plat::Texture* const* ownBadges);  // billboards, exchange, explosions
   uint32_t BuildRadarSprites();
   uint32_t BuildCentreCursor();

@@ -4,6 +4,9 @@
 
 #include "engine/input.h"
 #include "engine/model_system.h"
+#include "panels/ship_status_panel.h"
+#include "panels/unit_organize_panel.h"
+#include "panels/unit_panel.h"
 #include "engine/nq_diag.h"
 #include "platform/random.h"
 #include "engine/movie_functions.h"
@@ -32,45 +35,54 @@ uint32_t BattleScene::OneTimeSceneInit() {
 
 uint32_t BattleScene::FinalCleanup() {
   m_pHud.reset();
+  DestroyShipStatusPanel(m_pStatusPanel);
+  m_pStatusPanel = nullptr;
+  DestroyUnitPanel(m_pUnitPanel);
+  m_pUnitPanel = nullptr;
+  DestroyUnitOrganizePanel(m_pOrganizePanel);
+  m_pOrganizePanel = nullptr;
   if (m_pCore) m_pCore->SetBattleCursor(1);
   return SceneBase::FinalCleanup();
+}
+
+// The HUD's pieces, then the three panels in their order; the first
+// failure stops the walk.
+template <class Fn>
+uint32_t BattleScene::ForEachPanel(Fn fn) {
+  uint32_t hr = 0;
+  if (m_pHud) hr = fn(m_pHud.get());
+  auto step = [&](auto* panel) {
+    if (panel && !plat::Failed(hr)) hr = fn(panel);
+  };
+  step(m_pStatusPanel);
+  step(m_pUnitPanel);
+  step(m_pOrganizePanel);
+  return hr;
 }
 
 // The device comes after the scene's start and goes before its end: the
 // hidden cursor follows it, and the next scene gets it back shown.
 uint32_t BattleScene::InitDeviceObjects(plat::Device* device) {
-  if (m_pHud) {
-    const uint32_t hr = m_pHud->InitDeviceObjects(device);
-    if (plat::Failed(hr)) return hr;
-  }
+  if (uint32_t hr = ForEachPanel([&](auto* p) { return p->InitDeviceObjects(device); }); plat::Failed(hr)) return hr;
   const uint32_t hr = SceneBase::InitDeviceObjects(device);
   if (m_pDevice && m_pCore && !m_pCore->m_bCursorShown) m_pDevice->ShowCursor(false);
   return hr;
 }
 
 uint32_t BattleScene::DeleteDeviceObjects() {
-  if (m_pHud) {
-    const uint32_t hr = m_pHud->DeleteDeviceObjects();
-    if (plat::Failed(hr)) return hr;
-  }
   if (m_pDevice && m_pCore && !m_pCore->m_bCursorShown) m_pDevice->ShowCursor(true);
+  if (uint32_t hr = ForEachPanel([](auto* p) { return p->DeleteDeviceObjects(); }); plat::Failed(hr)) return hr;
   return SceneBase::DeleteDeviceObjects();
 }
 
 uint32_t BattleScene::RestoreDeviceObjects() {
-  if (m_pHud) {
-    const uint32_t hr = m_pHud->RestoreDeviceObjects();
-    if (plat::Failed(hr)) return hr;
-  }
+  if (uint32_t hr = ForEachPanel([](auto* p) { return p->RestoreDeviceObjects(); }); plat::Failed(hr)) return hr;
   NQ_SetCameraFov(32.0f);
   return SceneBase::RestoreDeviceObjects();
 }
 
 uint32_t BattleScene::InvalidateDeviceObjects() {
-  if (m_pHud) {
-    const uint32_t hr = m_pHud->InvalidateDeviceObjects();
-    if (plat::Failed(hr)) return hr;
-  }
+  if (uint32_t hr = ForEachPanel([](auto* p) { return p->InvalidateDeviceObjects(); }); plat::Failed(hr)) return hr;
   return SceneBase::InvalidateDeviceObjects();
 }
 
@@ -81,9 +93,95 @@ uint32_t BattleScene::FrameMove() {
 
 uint32_t BattleScene::Render() {
   if (!m_pCore || m_pCore->m_nPhase < battle::kPhaseFadeIn) return plat::kFail;
-  if (m_pHud) m_pHud->Render();
+  if (m_pHud) m_pHud->RenderRadar();
+  if (m_pUnitPanel) {
+    m_pUnitPanel->Select(m_pCore->m_nSelected);
+    m_pUnitPanel->Render();
+  }
+  if (m_pOrganizePanel) m_pOrganizePanel->Render();
+  if (m_pStatusPanel && m_pCore->m_nPhase == battle::kPhaseEngage && m_pCore->m_nEngageStep == 2)
+    m_pStatusPanel->Render();
+  if (m_pHud) {
+    m_pHud->RenderCentreCursor();
+    m_pHud->RenderRulers();
+    m_pHud->RenderClock();
+    m_pHud->RenderUnitInfo();
+    m_pHud->RenderCommandOverlay();
+  }
   return SceneBase::Render();
 }
+
+// A panel made while the device exists gets its device objects at once.
+template <class P>
+static bool StartPanel(P* panel, plat::Device* device) {
+  if (!device) return true;
+  return !plat::Failed(panel->InitDeviceObjects(device)) && !plat::Failed(panel->RestoreDeviceObjects());
+}
+
+uint32_t BattleScene::BuildBeforeUnits() {
+  if (!m_pHud || plat::Failed(m_pHud->BuildRadarSprites())) return plat::kFail;
+  if (!m_pUnitPanel) {
+    m_pUnitPanel = CreateUnitPanel(m_pGraph, m_pGameData);
+    if (!m_pUnitPanel) return plat::kFail;
+    m_pUnitPanel->m_bMouseInput = 0;
+    if (!StartPanel(m_pUnitPanel, m_pDevice)) return plat::kFail;
+  }
+  if (!m_pOrganizePanel) {
+    m_pOrganizePanel = CreateUnitOrganizePanel(m_pGraph, m_pGameData);
+    if (!m_pOrganizePanel) return plat::kFail;
+    m_pOrganizePanel->SetDepth(0.25f);
+    if (!StartPanel(m_pOrganizePanel, m_pDevice)) return plat::kFail;
+  }
+  return m_pHud->BuildBeforeUnits();
+}
+
+uint32_t BattleScene::BuildAfterUnits() {
+  if (!m_pHud) return plat::kFail;
+  // Own badges are the scene's sprite sheets 2 to 7.
+  plat::Texture* badges[6];
+  for (uint32_t k = 0; k < 6; ++k) badges[k] = m_Sheet[2 + k].pTexture;
+  if (plat::Failed(m_pHud->BuildFieldBillboards(badges))) return plat::kFail;
+  if (plat::Failed(m_pHud->BuildExchangeSprites())) return plat::kFail;
+  if (!m_pStatusPanel) {
+    m_pStatusPanel = CreateShipStatusPanel(m_pGraph);
+    if (!m_pStatusPanel) return plat::kFail;
+    m_pStatusPanel->m_bClassPicture = 1;
+    if (!StartPanel(m_pStatusPanel, m_pDevice)) return plat::kFail;
+  }
+  return m_pHud->BuildExplosionPools();
+}
+
+void BattleScene::UpdateUnitPanel() {
+  if (!m_pUnitPanel) return;
+  m_pUnitPanel->FrameMove();
+  m_pUnitPanel->Refresh();
+}
+
+void BattleScene::StatusPanelSetup(uint32_t kind, int32_t side, uint32_t index, float x, float y, float z,
+                                   uint32_t shown, uint32_t grey) {
+  if (m_pStatusPanel) m_pStatusPanel->Setup(uint8_t(kind), side, uint8_t(index), x, y, z, shown, uint8_t(grey));
+}
+void BattleScene::StatusPanelLoadFace(uint32_t index, uint32_t keep) {
+  if (m_pStatusPanel) m_pStatusPanel->LoadCaptainFace(uint8_t(index), keep);
+}
+void BattleScene::StatusPanelShow(uint32_t flag) {
+  if (m_pStatusPanel) m_pStatusPanel->Show(flag);
+}
+uint32_t BattleScene::StatusPanelFrameMove() { return m_pStatusPanel ? m_pStatusPanel->FrameMove() : 0; }
+void BattleScene::UnitPanelSetSlotState(uint32_t slot, uint32_t state) {
+  if (m_pUnitPanel) m_pUnitPanel->SetSlotState(int32_t(slot), int32_t(state));
+}
+void BattleScene::OrganizeShowTwoUnits(UnitRecord* first, UnitRecord* second) {
+  if (m_pOrganizePanel) m_pOrganizePanel->ShowTwoUnits(first, second);
+}
+void BattleScene::OrganizeSetActive(uint32_t flag) {
+  if (m_pOrganizePanel) m_pOrganizePanel->SetActive(flag);
+}
+void BattleScene::OrganizeFrameMove() {
+  if (m_pOrganizePanel) m_pOrganizePanel->FrameMove();
+}
+uint32_t BattleScene::OrganizeIsRunning() { return m_pOrganizePanel ? m_pOrganizePanel->m_bRunning : 0; }
+uint32_t BattleScene::OrganizeChanged() { return m_pOrganizePanel ? m_pOrganizePanel->m_bChanged : 0; }
 
 // ---- BattleHost ----
 
@@ -113,6 +211,7 @@ uint32_t BattleScene::IsMenuOpen() { return m_pSystemMenu && m_pSystemMenu->IsOp
 uint32_t BattleScene::GetSetting(uint32_t index) { return m_pSystemMenu ? m_pSystemMenu->GetSetting(index) : 0; }
 
 void BattleScene::SetCursorControls(uint32_t flag) {
+  if (m_pUnitPanel) m_pUnitPanel->m_bMouseInput = flag;
   if (m_pSystemMenu) m_pSystemMenu->AllowTopEdge(flag);
 }
 
@@ -123,16 +222,6 @@ void BattleScene::ShowSystemCursor(uint32_t flag) {
 uint32_t BattleScene::LoadBattleResources() {
   if (m_pSystemMenu) m_pSystemMenu->AllowTopEdge(0);
   return m_pHud ? m_pHud->LoadBattleResources(GetSetting(0)) : plat::kFail;
-}
-
-uint32_t BattleScene::BuildBeforeUnits() { return m_pHud ? m_pHud->BuildBeforeUnits() : plat::kFail; }
-
-uint32_t BattleScene::BuildAfterUnits() {
-  if (!m_pHud) return plat::kFail;
-  // Own badges are the scene's sprite sheets 2 to 7.
-  plat::Texture* badges[6];
-  for (uint32_t k = 0; k < 6; ++k) badges[k] = m_Sheet[2 + k].pTexture;
-  return m_pHud->BuildAfterUnits(badges);
 }
 
 void BattleScene::UpdateRadar() {
@@ -178,8 +267,19 @@ void BattleScene::LightCommandCheckBox(uint32_t box) {
 void BattleScene::HideCommandLine() {
   if (m_pHud) m_pHud->HideCommandLine();
 }
+// The platform keeps cursor warps out of this movement.
 void BattleScene::GetMouseMove(int32_t* dx, int32_t* dy) {
   if (!NQ_GetMouseMove(dx, dy)) *dx = *dy = 0;
+}
+int32_t BattleScene::UnitPanelPollSelection() { return m_pUnitPanel ? m_pUnitPanel->PollSelection() : -1; }
+void BattleScene::UnitPanelSetMousePick(uint32_t flag) {
+  if (m_pUnitPanel) m_pUnitPanel->m_bMouseInput = flag;
+}
+void BattleScene::OrganizeShowUnit(UnitRecord* unit, uint32_t own) {
+  if (m_pOrganizePanel) m_pOrganizePanel->ShowUnit(unit, int32_t(own));
+}
+void BattleScene::OrganizeShowFacility(FacilityRecord* facility) {
+  if (m_pOrganizePanel) m_pOrganizePanel->ShowFacility(facility);
 }
 
 void BattleScene::SetCamera(const float eye[3], const float at[3]) {
@@ -203,3 +303,4 @@ void BattleScene::GetMousePos(int32_t* x, int32_t* y) {
 }
 void BattleScene::SetMousePos(int32_t x, int32_t y) { NQ_SetMousePos(x, y, 1); }
 void BattleScene::Trace(const char* text) { NQ_Trace("%s", text); }
+void BattleScene::Error(const char* text) { NQ_ErrorMessage("%s", text); }

@@ -1,8 +1,8 @@
 // Scene 9: the tactical battle. The scene steps its BattleCore once a
 // frame and gives it the world through the BattleHost calls: scripts,
 // sounds, fades, clips, the system menu, the cursor and the input of the
-// scene base. Until the HUD and the 3D view are built, the battle shows
-// only its fades, its scripts and the names of the units it looks at.
+// scene base. Its BattleHud holds the pictures, the 2D display and the
+// command menu; the 3D view is still to come.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -10,6 +10,10 @@
 #include "battle/battle_core.h"
 #include "battle/battle_hud.h"
 #include "scene/scene_base.h"
+
+class ShipStatusPanel;
+class UnitPanel;
+class UnitOrganizePanel;
 
 class BattleScene : public SceneBase, public BattleHost {
 public:
@@ -49,21 +53,21 @@ public:
   uint32_t BuildBeforeUnits() override;
   uint32_t BuildAfterUnits() override;
   void UpdateRadar() override;
-  void UpdateUnitPanel() override {}
+  void UpdateUnitPanel() override;
   void SetCamera(const float eye[3], const float at[3]) override;
   void QueueUnitName(const char* name, float x, float y) override;
   void SetHoldSign(uint32_t shown, uint32_t alpha) override;
-  void StatusPanelSetup(uint32_t, int32_t, uint32_t, float, float, float, uint32_t, uint32_t) override {}
-  void StatusPanelLoadFace(uint32_t, uint32_t) override {}
-  void StatusPanelShow(uint32_t) override {}
-  uint32_t StatusPanelFrameMove() override { return 0; }
-  void UnitPanelSetSlotState(uint32_t, uint32_t) override {}
-  // Without the organisation panel two joining fleets stay as they are.
-  void OrganizeShowTwoUnits(UnitRecord*, UnitRecord*) override {}
-  void OrganizeSetActive(uint32_t) override {}
-  void OrganizeFrameMove() override {}
-  uint32_t OrganizeIsRunning() override { return 0; }
-  uint32_t OrganizeChanged() override { return 0; }
+  void StatusPanelSetup(uint32_t kind, int32_t side, uint32_t index, float x, float y, float z, uint32_t shown,
+                        uint32_t grey) override;
+  void StatusPanelLoadFace(uint32_t index, uint32_t keep) override;
+  void StatusPanelShow(uint32_t flag) override;
+  uint32_t StatusPanelFrameMove() override;
+  void UnitPanelSetSlotState(uint32_t slot, uint32_t state) override;
+  void OrganizeShowTwoUnits(UnitRecord* first, UnitRecord* second) override;
+  void OrganizeSetActive(uint32_t flag) override;
+  void OrganizeFrameMove() override;
+  uint32_t OrganizeIsRunning() override;
+  uint32_t OrganizeChanged() override;
   void RaiseEpithetEvent(uint32_t event) override { SceneBase::RaiseEpithetEvent(event); }
   void OnOwnShipSunk(CharaWork* captain) override { SceneBase::OnOwnShipSunk(captain); }
   void OnEnemyShipSunk() override { SceneBase::OnEnemyShipSunk(); }
@@ -75,6 +79,7 @@ public:
   void GetMousePos(int32_t* x, int32_t* y) override;
   void SetMousePos(int32_t x, int32_t y) override;
   void Trace(const char* text) override;
+  void Error(const char* text) override;
   void RefreshPictureSet() override;
   void UpdateCommandButtons() override;
   void UpdateHud() override;
@@ -88,10 +93,19 @@ public:
   void LightCommandCheckBox(uint32_t box) override;
   void HideCommandLine() override;
   void GetMouseMove(int32_t* dx, int32_t* dy) override;
+  int32_t UnitPanelPollSelection() override;
+  void UnitPanelSetMousePick(uint32_t flag) override;
+  void OrganizeShowUnit(UnitRecord* unit, uint32_t own) override;
+  void OrganizeShowFacility(FacilityRecord* facility) override;
 
 private:
+  template <class Fn>
+  uint32_t ForEachPanel(Fn fn);
   std::unique_ptr<battle::BattleCore> m_pCore;
   std::unique_ptr<battle::BattleHud> m_pHud;
+  ShipStatusPanel* m_pStatusPanel = nullptr;
+  UnitPanel* m_pUnitPanel = nullptr;
+  UnitOrganizePanel* m_pOrganizePanel = nullptr;
 };
 
 SceneBase* CreateBattleScene(uint32_t id);

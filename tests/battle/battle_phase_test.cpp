@@ -236,3 +236,22 @@ TEST(BattleWhole, AnOwnOnlyBattleChangesOnlyAffectionAndTheCurrentCharacter) {
     changed += d.chara[c].affection != before[offsetof(GameData, chara) + c * sizeof(CharaWork) + offsetof(CharaWork, affection)];
   EXPECT_GE(changed, 2);  // +1 for staying, then +5, +2 and -3 (held at 0)
 }
+
+TEST(BattleWhole, TheCursorCountStaysBalanced) {
+  BattleRig rig;
+  ThreeOnThree(rig);
+  BattleCore& core = rig.Start(false, 5);
+  core.SetBattleCursor(0);  // as the scene starts
+  EXPECT_EQ(rig.host->m_CursorCount, -1);
+  int shownFrames = 0;
+  ASSERT_GT(RunBattle(rig, 40000, [&] {
+              ASSERT_GE(rig.host->m_CursorCount, -1);
+              ASSERT_LE(rig.host->m_CursorCount, 0);
+              shownFrames += rig.host->m_CursorCount == 0;
+            }),
+            0);
+  EXPECT_GT(shownFrames, 0);  // shown during the exchanges
+  core.SetBattleCursor(1);    // as the scene ends
+  core.SetBattleCursor(1);
+  EXPECT_EQ(rig.host->m_CursorCount, 0);
+}

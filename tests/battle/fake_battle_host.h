@@ -134,6 +134,7 @@ public:
     m_MouseY = y;
   }
   void Trace(const char* text) override { m_Traces.push_back(text); }
+  void Error(const char* text) override { m_Traces.push_back(text); }
   // Presses last one frame.
   void EndFrame() {
     m_Pressed.clear();

@@ -59,6 +59,7 @@ public:
   void GetMousePos(int32_t* x, int32_t* y) override { *x = *y = 0; }
   void SetMousePos(int32_t, int32_t) override {}
   void Trace(const char*) override {}
+  void Error(const char*) override {}
 };
 
 }  // namespace kit
