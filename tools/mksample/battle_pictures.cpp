@@ -66,7 +66,9 @@ std::string Role(uint32_t f) {
   if (f >= 96 && f <= 98) return "-";
   if (f >= 75 && f <= 77) return "CLOSE";
   if (f >= 78 && f <= 80) return "AUTO";
-  if (f >= 99 && f <= 110) return (f - 99) / 3 % 2 ? "ON" : "OFF";
+  // Close formation's values are off and on; auto-intercept's value 1 is off.
+  if (f >= 99 && f <= 104) return f >= 102 ? "ON" : "OFF";
+  if (f >= 105 && f <= 110) return f >= 108 ? "OFF" : "ON";
   if (f >= 143 && f <= 153) return "STANCE";
   return "";
 }
