@@ -312,6 +312,7 @@ void FleetOrganizer::RunIntro() {
       break;
   }
   StepTabMarker();
+  ApplyLooks();
   QueueUnitName();
 }
 
@@ -394,7 +395,7 @@ void FleetOrganizer::RunMain() {
       m_Step = 8;
       [[fallthrough]];
     case 8:
-      if (!dialog || dialog->GetResult(&result)) {
+      if (!dialog || !dialog->GetResult(&result)) {
         if (!dialog || result == 0) AutoOrganize();
         ReadyButtons();
         m_Step = 1;
@@ -406,7 +407,7 @@ void FleetOrganizer::RunMain() {
       m_Step = 10;
       [[fallthrough]];
     case 10:
-      if (!dialog || dialog->GetResult(&result)) {
+      if (!dialog || !dialog->GetResult(&result)) {
         if (!dialog || result == 0) {
           if (Validate() != 0) {
             m_Step = 11;
@@ -435,7 +436,7 @@ void FleetOrganizer::RunMain() {
       [[fallthrough]];
     }
     case 12:
-      if (!dialog || dialog->GetResult(&result)) {
+      if (!dialog || !dialog->GetResult(&result)) {
         if (m_Check.kind == FleetFailure::HalfSlot && m_Check.unit >= 0) {
           m_CurrentUnit = uint32_t(m_Check.unit);
           RefreshUnitDisplay();
