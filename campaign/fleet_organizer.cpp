@@ -19,6 +19,7 @@
 #include "ui/button.h"
 #include "ui/list_window.h"
 #include "ui/slide_panel.h"
+#include "ui/soft_keyboard.h"
 #include "ui/system_menu.h"
 #include "ui/ui_context.h"
 
@@ -46,6 +47,11 @@ constexpr ButtonLooks kButtonLooks[FleetOrganizer::kMainButtons] = {
     {{26, 24, 28, 27, 25, 29}, 690, 116.5f, 0.402f},
     {{14, 12, 16, 15, 13, 17}, 50, 102, 0.402f},
 };
+constexpr ButtonLooks kPanelLooks[FleetOrganizer::kPanelButtons] = {
+    {{2, 0, 4, 3, 1, 5}, 106, 78.5f, 0.415f},
+    {{8, 6, 10, 9, 7, 11}, 106, 120.5f, 0.415f},
+    {{95, 93, 97, 96, 94, 98}, 426, 124.5f, 0.415f},
+};
 
 std::string Signature(uint32_t blanks) {
   return std::string(blanks, ' ') + kFleetAdviserName;
@@ -59,6 +65,8 @@ FleetOrganizer::FleetOrganizer(GraphicsSystem* graph, SceneBase* scene, GameData
   LoadTextures();
   BuildSprites();
   BuildButtons();
+  BuildPanelButtons();
+  (void)LoadSoftKeyboardTextures(m_KeySheets);
   SlideMenuDesc desc;
   desc.pHeader = m_pSprite[kSprHeader];
   desc.pAltHeader = m_pSprite[kSprHeaderAlt];
@@ -72,7 +80,14 @@ FleetOrganizer::FleetOrganizer(GraphicsSystem* graph, SceneBase* scene, GameData
 FleetOrganizer::~FleetOrganizer() {
   if (m_pScene) m_pScene->Sound().StopSE(0, 0);
   DestroyListWindow(m_pList);
+  DestroySoftKeyboard(m_pKeyboard);
+  (void)ReleaseSoftKeyboardTextures(m_KeySheets);
+  ReleasePanelPicture();
   DestroySlideMenu(m_pSlideMenu);
+  for (Button*& b : m_pPanelButton) {
+    DestroyButton(b);
+    b = nullptr;
+  }
   for (Button*& b : m_pButton) {
     DestroyButton(b);
     b = nullptr;
@@ -130,6 +145,22 @@ void FleetOrganizer::BuildSprites() {
       delete badge;
     }
   }
+  const char* const kPanelBacks[2] = {"organize\\wev101.png", "organize\\wev101av.png"};
+  for (uint32_t i = 0; i < 2; ++i)
+    if (Sprite* s = CreateSpriteFromPng(m_pGraph, nullptr, kArchive, kPanelBacks[i], 0)) {
+      s->SetPosition(0, -243, 0.414f);
+      s->Show(0);
+      m_pSprite[kSprPanelBack + i] = s;
+    }
+  if (auto* pic = new (std::nothrow) Sprite(m_pGraph, 64, 64, 0, 0)) {
+    if (pic->GetQuad()) {
+      pic->SetPosition(303, 76 - 243, 0.415f);
+      pic->Show(0);
+      m_pSprite[kSprPanelPicture] = pic;
+    } else {
+      delete pic;
+    }
+  }
   m_pSprite[kSprHeader] = AtlasSprite(kFleetMenuHeader, -1000, -1000, 0.401f);
   m_pSprite[kSprHeaderAlt] = AtlasSprite(kFleetMenuHeaderAlt, -1000, -1000, 0.401f);
   m_pSprite[kSprTabMarker] = AtlasSprite(kFleetMarker, kFleetTabX[0], kFleetTabY, 0.402f);
@@ -148,26 +179,39 @@ void FleetOrganizer::BuildSprites() {
   }
 }
 
+static Button* MakeAtlasButton(GraphicsSystem* graph, plat::Texture* atlas, const SheetSize& size, const ButtonLooks& b) {
+  SpriteFrame looks[6];
+  uint32_t w = 0, h = 0;
+  for (uint32_t k = 0; k < 6; ++k) {
+    looks[k].pTexture = atlas;
+    if (!GetFleetAtlasRect(b.rect[k], size.texWidth, size.texHeight, &w, &h, looks[k].uv)) return nullptr;
+  }
+  Button* button = CreateButton(graph, &looks[0], b.x, b.y, b.z, float(w), float(h));
+  if (!button) return nullptr;
+  (void)button->SetLook(0, kLookNormal, &looks[1], float(w), float(h));
+  (void)button->SetLook(0, kLookPressed, &looks[2], float(w), float(h));
+  (void)button->SetLook(1, kLookLit, &looks[3], float(w), float(h));
+  (void)button->SetLook(1, kLookNormal, &looks[4], float(w), float(h));
+  (void)button->SetLook(1, kLookPressed, &looks[5], float(w), float(h));
+  button->m_State = kButtonInert;
+  return button;
+}
+
+void FleetOrganizer::BuildPanelButtons() {
+  if (!m_pGraph || !m_pAtlasTex) return;
+  for (uint32_t i = 0; i < kPanelButtons; ++i) {
+    m_pPanelButton[i] = MakeAtlasButton(m_pGraph, m_pAtlasTex, m_AtlasSize, kPanelLooks[i]);
+    if (!m_pPanelButton[i]) return;
+    m_pPanelButton[i]->Show(0);
+  }
+}
+
 void FleetOrganizer::BuildButtons() {
   if (!m_pGraph || !m_pAtlasTex) return;
   for (uint32_t i = 0; i < kMainButtons; ++i) {
-    const ButtonLooks& b = kButtonLooks[i];
-    SpriteFrame looks[6];
-    uint32_t w = 0, h = 0;
-    for (uint32_t k = 0; k < 6; ++k) {
-      looks[k].pTexture = m_pAtlasTex;
-      if (!GetFleetAtlasRect(b.rect[k], m_AtlasSize.texWidth, m_AtlasSize.texHeight, &w, &h, looks[k].uv)) return;
-    }
-    Button* button = CreateButton(m_pGraph, &looks[0], b.x, b.y, b.z, float(w), float(h));
-    if (!button) return;  // the later buttons stay null
-    (void)button->SetLook(0, kLookNormal, &looks[1], float(w), float(h));
-    (void)button->SetLook(0, kLookPressed, &looks[2], float(w), float(h));
-    (void)button->SetLook(1, kLookLit, &looks[3], float(w), float(h));
-    (void)button->SetLook(1, kLookNormal, &looks[4], float(w), float(h));
-    (void)button->SetLook(1, kLookPressed, &looks[5], float(w), float(h));
-    button->Show(1);
-    button->m_State = kButtonInert;
-    m_pButton[i] = button;
+    m_pButton[i] = MakeAtlasButton(m_pGraph, m_pAtlasTex, m_AtlasSize, kButtonLooks[i]);
+    if (!m_pButton[i]) return;  // the later buttons stay null
+    m_pButton[i]->Show(1);
   }
 }
 
@@ -185,8 +229,17 @@ void FleetOrganizer::BuildButtons() {
         uint32_t hr = b->call;                                      \
         if (plat::Failed(hr)) return hr;                            \
       }                                                             \
+    for (Button* b : m_pPanelButton)                                \
+      if (b) {                                                      \
+        uint32_t hr = b->call;                                      \
+        if (plat::Failed(hr)) return hr;                            \
+      }                                                             \
     if (m_pList) {                                                  \
       uint32_t hr = m_pList->call;                                  \
+      if (plat::Failed(hr)) return hr;                              \
+    }                                                               \
+    if (m_pKeyboard) {                                              \
+      uint32_t hr = m_pKeyboard->call;                              \
       if (plat::Failed(hr)) return hr;                              \
     }                                                               \
   } while (0)
@@ -203,7 +256,16 @@ uint32_t FleetOrganizer::InitDeviceObjects(plat::Device* device) {
       uint32_t hr = b->InitDeviceObjects(device);
       if (plat::Failed(hr)) return hr;
     }
-  if (m_pList) return m_pList->InitDeviceObjects(device);
+  for (Button* b : m_pPanelButton)
+    if (b) {
+      uint32_t hr = b->InitDeviceObjects(device);
+      if (plat::Failed(hr)) return hr;
+    }
+  if (m_pList) {
+    uint32_t hr = m_pList->InitDeviceObjects(device);
+    if (plat::Failed(hr)) return hr;
+  }
+  if (m_pKeyboard) return m_pKeyboard->InitDeviceObjects(device);
   return 0;
 }
 uint32_t FleetOrganizer::RestoreDeviceObjects() {
@@ -238,7 +300,10 @@ uint32_t FleetOrganizer::Render() {
     if (s) s->Render();
   for (Button* b : m_pButton)
     if (b) b->Render();
+  for (Button* b : m_pPanelButton)
+    if (b) b->Render();
   if (m_pList) m_pList->Render();
+  if (m_pKeyboard) m_pKeyboard->Render();
   return 0;
 }
 
@@ -365,11 +430,7 @@ void FleetOrganizer::RunMain() {
       if (!b || b->m_bBusy == 0) {
         if (m_PressedButton == int32_t(kBtnAuto)) m_Step = 7;
         else if (m_PressedButton == int32_t(kBtnFinish)) m_Step = 9;
-        else {
-          // Renaming and badges are not offered here yet.
-          ReadyButtons();
-          m_Step = 1;
-        }
+        else m_Step = 5;
       }
       break;
     }
@@ -385,6 +446,16 @@ void FleetOrganizer::RunMain() {
         LiftPickedSlot(false);
         ReadyButtons();
         RefreshUnitDisplay();
+        m_Step = 1;
+      }
+      break;
+    case 5:
+      BeginRenameBadge(0);
+      m_Step = 6;
+      [[fallthrough]];
+    case 6:
+      if (RunRenameBadge()) {
+        ReadyButtons();
         m_Step = 1;
       }
       break;

@@ -7,13 +7,16 @@
 // m_bBusy is 0.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "campaign/fleet_layout.h"
 #include "engine/sprite.h"
 #include "gamedata/fleet_plan.h"
+#include "panels/picture_import.h"
 
 class Button;
 class ListWindow;
+class SoftKeyboard;
 class SceneBase;
 struct SlideMenu;
 namespace plat { class Device; class Texture; }
@@ -32,8 +35,12 @@ public:
     kSprUnitTab,  // + 4k + {set 0 normal, set 0 selected, set 1 normal, set 1 selected}
     kSprSlotFrame = kSprUnitTab + 24,
     kSprClassIcon = kSprSlotFrame + 6,
-    kSpriteCount = kSprClassIcon + 6,
+    kSprPanelBack = kSprClassIcon + 6,
+    kSprPanelBackAlt,
+    kSprPanelPicture,
+    kSpriteCount,
   };
+  enum : uint32_t { kPanelDecide = 0, kPanelLeave = 1, kPanelBadge = 2, kPanelButtons = 3 };
   enum : uint32_t { kBtnAuto = 0, kBtnRename = 1, kBtnFinish = 2, kMainButtons = 3 };
   enum : int32_t { kPhaseIntro = 0, kPhaseMain = 1, kPhaseFinished = 2 };
 
@@ -56,6 +63,19 @@ public:
 
   Sprite* GetSprite(uint32_t i) const { return i < kSpriteCount ? m_pSprite[i] : nullptr; }
   Button* GetButton(uint32_t i) const { return i < kMainButtons ? m_pButton[i] : nullptr; }
+  Button* GetPanelButton(uint32_t i) const { return i < kPanelButtons ? m_pPanelButton[i] : nullptr; }
+
+  // The rename and badge panel over the current unit: opened, then run
+  // once a frame until it returns 1 (closed).
+  void BeginRenameBadge(uint32_t mode);
+  uint32_t RunRenameBadge();
+  uint32_t m_RenameStep = 0;
+  uint32_t m_RenameMode = 0;
+  char m_szNewBadge[260] = {};
+  char m_szNameBefore[28] = {};
+  uint32_t m_SlideStart = 0;
+  int32_t m_PressedPanelButton = -1;
+  SoftKeyboard* GetKeyboard() const { return m_pKeyboard; }
   ListWindow* GetList() const { return m_pList; }
 
   uint32_t m_bBusy = 1;
@@ -107,6 +127,11 @@ private:
   void OpenShipList(int32_t category);
   uint32_t RunList();
   void LiftPickedSlot(bool lift);
+  void BuildPanelButtons();
+  void PlacePanel(float y);
+  void PanelReady();
+  void ShowBadgeNotice();
+  void ReleasePanelPicture();
 
   GraphicsSystem* m_pGraph = nullptr;
   SceneBase* m_pScene = nullptr;
@@ -118,6 +143,13 @@ private:
   SlideMenu* m_pSlideMenu = nullptr;
   ListWindow* m_pList = nullptr;
   plat::Device* m_pDevice = nullptr;
+  Button* m_pPanelButton[kPanelButtons] = {};
+  SoftKeyboard* m_pKeyboard = nullptr;
+  SpriteSheet m_KeySheets[2] = {};
+  SpriteSheet m_PanelPicture;  // a badge loaded in the panel, until decided
+  std::string m_ChosenPath;    // the host path; read and copied, never kept
+  CheckedPicture m_Checked;
+  float m_PanelY = -243;
 };
 
 FleetOrganizer* CreateFleetOrganizer(GraphicsSystem* graph, SceneBase* scene, GameData* data);

@@ -152,7 +152,8 @@ bool StartChild(ChooserState& s, const char* filterNameCp932, const char* patter
   return true;
 }
 
-ChooserPoll Finish(ChooserState& s, const Answer& a, std::string* out) {
+ChooserPoll Finish(ChooserState& s, Answer a, std::string* out) {
+  // a may be the pending answer itself: it is a copy, taken before the reset.
   s.open = false;
   s.pending.reset();
   if (!a.chosen || a.path.empty() || a.path.size() >= kMaxChosenPath) return ChooserPoll::Cancelled;

@@ -82,7 +82,7 @@ TEST(PictureCheck, SizeListsAndKinds) {
   std::vector<uint8_t> large = kit::SolidPng(90, 110, 0xFF00FF00);
   std::vector<uint8_t> small = kit::WriteBmp24(64, 64, Pixels(64, 64));
   EXPECT_NE(CheckPictureBytes(PictureKind::Png, large.data(), large.size(), kBadgePictureSizes, 1), 0u);
-  PictureSize got{};
+  ImportPictureSize got{};
   EXPECT_EQ(CheckPictureBytes(PictureKind::Png, large.data(), large.size(), kFacePictureSizes, 2, &got), 0u);
   EXPECT_EQ(got.width, 90u);
   EXPECT_EQ(got.height, 110u);
