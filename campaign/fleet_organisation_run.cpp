@@ -2,9 +2,50 @@
 
 #include "scene/scene_base.h"
 #include "script/screen_effects.h"
+#include "ui/system_menu.h"
 
 namespace {
 constexpr uint32_t kFadeMs = 500;
+// Map phases and opening sub-steps as stored in the map state.
+constexpr uint8_t kPhaseNewStage = 0, kPhaseOpening = 1, kPhaseMapStart = 3;
+constexpr uint8_t kOpeningStart = 0, kOpeningScript = 22, kOpeningFleet = 83;
+}  // namespace
+
+uint32_t RunStageOpeningStandIn(SceneBase& scene, GameData& d, FleetOrganisationRun& fleet) {
+  MapStateRecord& map = d.mapState;
+  if (map.phase == kPhaseNewStage) {
+    map.phase = kPhaseOpening;
+    map.subStep = kOpeningStart;
+  }
+  if (map.phase != kPhaseOpening) return 0;
+  switch (map.subStep) {
+    case kOpeningStart:
+      if (scene.m_pSystemMenu) scene.m_pSystemMenu->Allow(1);
+      scene.RequestScript("STOpening.bin");
+      map.subStep = kOpeningScript;
+      break;
+    case kOpeningScript:
+      if (!scene.IsScriptRequested()) map.subStep = kOpeningFleet;
+      break;
+    case kOpeningFleet:
+      if (fleet.Step(scene, d) != 0) break;
+      for (UnitRecord& u : d.ownUnits) {
+        if (u.absent) continue;
+        u.hexX = u.targetX = map.startX;
+        u.hexY = u.targetY = map.startY;
+        u.lastLink = 0;
+        u.withdrew = 0;
+      }
+      if (scene.m_pSystemMenu) scene.m_pSystemMenu->Allow(0);
+      map.phase = kPhaseMapStart;
+      map.subStep = 0;
+      if (scene.m_pEffects) scene.m_pEffects->StartColourFade(0, 0, 0, 0, kFadeMs, 0);
+      break;
+    default:
+      map.subStep = kOpeningStart;
+      break;
+  }
+  return 1;
 }
 
 uint32_t FleetOrganisationRun::Step(SceneBase& scene, GameData& data) {

@@ -33,3 +33,10 @@ private:
   plat::Device* m_pDevice = nullptr;
   bool m_bRestored = false;
 };
+
+// The stage opening of a campaign at map phase 0 or 1, as far as it runs
+// without the map: the opening script "STOpening.bin" (the system menu
+// allowed), the fleet organisation, the present units onto the start hex,
+// then the map start (phase 3) with a fade from black. 1 while the
+// opening runs, 0 once the map phase is past it.
+uint32_t RunStageOpeningStandIn(SceneBase& scene, GameData& data, FleetOrganisationRun& fleet);

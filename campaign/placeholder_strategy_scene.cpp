@@ -1,97 +1,98 @@
-// A bare strategic map scene until the map is built. A campaign that has
-// not yet opened its stage runs the opening as far as it stands without
-// the map: the opening script, then the fleet organisation, then the
-// units onto the start hex.
+// A stand-in for the strategic map scene until the map is built: it owns
+// the map's shared panels, runs the port call of a campaign loaded in that
+// phase, lets the player pick a unit on the unit panel and opens the unit
+// organisation on F3. A campaign that has not opened its stage runs the
+// opening first, as far as it stands without the map.
 #include <new>
 
 #include "campaign/fleet_organisation_run.h"
+#include "campaign/map_panel_host.h"
 #include "campaign/strategy_scene.h"
+#include "engine/input.h"
+#include "panels/unit_panel.h"
 #include "scene/scene_base.h"
-#include "script/screen_effects.h"
 #include "ui/system_menu.h"
 
 namespace {
 
-// Map phases and opening sub-steps as stored in the map state.
-constexpr uint8_t kPhaseNewStage = 0, kPhaseOpening = 1, kPhaseMapStart = 3;
-constexpr uint8_t kOpeningStart = 0, kOpeningScript = 22, kOpeningFleet = 83;
+constexpr uint8_t kKeyF3 = 0x3D;
 
-class StandInMapScene : public SceneBase {
+class PlaceholderStrategyScene : public SceneBase {
 public:
-  explicit StandInMapScene(uint32_t id) : SceneBase(id) {}
+  explicit PlaceholderStrategyScene(uint32_t id) : SceneBase(id) {}
 
+  uint32_t FinalCleanup() override {
+    DestroyMapPanels(m_Host);
+    return SceneBase::FinalCleanup();
+  }
   uint32_t InitDeviceObjects(plat::Device* device) override {
-    uint32_t hr = SceneBase::InitDeviceObjects(device);
-    (void)m_Fleet.InitDeviceObjects(device);
-    return hr;
+    if (uint32_t hr = m_Fleet.InitDeviceObjects(device)) return hr;
+    if (uint32_t hr = MapPanelsDevicePhase(m_Host, 0, device)) return hr;
+    return SceneBase::InitDeviceObjects(device);
   }
   uint32_t RestoreDeviceObjects() override {
-    uint32_t hr = SceneBase::RestoreDeviceObjects();
-    (void)m_Fleet.RestoreDeviceObjects();
-    return hr;
-  }
-  uint32_t InvalidateDeviceObjects() override {
-    (void)m_Fleet.InvalidateDeviceObjects();
-    return SceneBase::InvalidateDeviceObjects();
+    if (uint32_t hr = m_Fleet.RestoreDeviceObjects()) return hr;
+    if (uint32_t hr = MapPanelsDevicePhase(m_Host, 1, nullptr)) return hr;
+    return SceneBase::RestoreDeviceObjects();
   }
   uint32_t DeleteDeviceObjects() override {
-    (void)m_Fleet.DeleteDeviceObjects();
+    if (uint32_t hr = m_Fleet.DeleteDeviceObjects()) return hr;
+    if (uint32_t hr = MapPanelsDevicePhase(m_Host, 2, nullptr)) return hr;
     return SceneBase::DeleteDeviceObjects();
+  }
+  uint32_t InvalidateDeviceObjects() override {
+    if (uint32_t hr = m_Fleet.InvalidateDeviceObjects()) return hr;
+    if (uint32_t hr = MapPanelsDevicePhase(m_Host, 3, nullptr)) return hr;
+    return SceneBase::InvalidateDeviceObjects();
   }
 
   uint32_t FrameMove() override {
-    bool menuOpen = m_pSystemMenu && m_pSystemMenu->IsOpen();
-    if (!menuOpen && m_pGameData) RunOpening(*m_pGameData);
-    (void)m_Fleet.FrameMove();
+    const bool paused = m_pSystemMenu && m_pSystemMenu->IsOpen();
+    if (!paused && m_pGameData && RunStageOpeningStandIn(*this, *m_pGameData, m_Fleet)) {
+      if (uint32_t hr = m_Fleet.FrameMove()) return hr;
+    } else if (!paused && m_pGameData) {
+      CreateMapUnitPanel(*this, m_Host);
+      Step();
+      if (uint32_t hr = FrameMoveMapPanels(m_Host)) return hr;
+    }
     return SceneBase::FrameMove();
   }
 
   uint32_t Render() override {
-    (void)m_Fleet.Render();
+    m_Fleet.Render();
+    RenderMapPanels(m_Host);
     return SceneBase::Render();
   }
 
 private:
-  void RunOpening(GameData& d) {
-    MapStateRecord& map = d.mapState;
-    if (map.phase == kPhaseNewStage) {
-      map.phase = kPhaseOpening;
-      map.subStep = kOpeningStart;
-    }
-    if (map.phase != kPhaseOpening) return;
-    switch (map.subStep) {
-      case kOpeningStart:
-        if (m_pSystemMenu) m_pSystemMenu->Allow(1);
-        RequestScript("STOpening.bin");
-        map.subStep = kOpeningScript;
-        break;
-      case kOpeningScript:
-        if (!IsScriptRequested()) map.subStep = kOpeningFleet;
-        break;
-      case kOpeningFleet:
-        if (m_Fleet.Step(*this, d) != 0) break;
-        for (UnitRecord& u : d.ownUnits) {
-          if (u.absent) continue;
-          u.hexX = u.targetX = map.startX;
-          u.hexY = u.targetY = map.startY;
-          u.lastLink = 0;
-          u.withdrew = 0;
-        }
-        if (m_pSystemMenu) m_pSystemMenu->Allow(0);
-        map.phase = kPhaseMapStart;
+  // The phase step, as the weekly turn would run it for the phases this
+  // stand-in knows: the port call, then the enemy phase takes over.
+  void Step() {
+    MapStateRecord& map = m_pGameData->mapState;
+    if (map.phase == kPortCallPhase) {
+      if (RunPortCallPhase(*this, m_Host) == 0) {
+        map.phase = kEnemyPhase;
         map.subStep = 0;
-        if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 0, 500, 0);
-        break;
-      default:
-        map.subStep = kOpeningStart;
-        break;
+      }
+      return;
     }
+    if (m_bOrganising) {
+      if (RunUnitOrganisation(*this, m_Host) == 0) {
+        m_bOrganising = 0;
+        if (m_Host.pUnitPanel) m_Host.pUnitPanel->Refresh();
+      }
+      return;
+    }
+    PollUnitPick(*this, m_Host);
+    if (NQ_GetKey(kKeyF3, kInputPressed) && m_Host.selectedUnit < kOwnUnitCount) m_bOrganising = 1;
   }
 
+  MapPanelHost m_Host;
   FleetOrganisationRun m_Fleet;
+  uint32_t m_bOrganising = 0;
 };
 
 }  // namespace
 
-SceneBase* CreateStrategyScene(uint32_t id) { return new (std::nothrow) StandInMapScene(id); }
+SceneBase* CreateStrategyScene(uint32_t id) { return new (std::nothrow) PlaceholderStrategyScene(id); }
 void DestroyStrategyScene(SceneBase* scene) { delete scene; }
