@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/texture_table.h"
 #include "gamedata/game_data_access.h"
+#include "panels/ship_status_panel.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/result.h"
@@ -66,6 +67,15 @@ FleetOrganizer::FleetOrganizer(GraphicsSystem* graph, SceneBase* scene, GameData
   BuildSprites();
   BuildButtons();
   BuildPanelButtons();
+  // Status panels bound to unit 0's slots; each binds its ship's stored
+  // captain until the first refresh below.
+  for (uint32_t k = 0; k < kFleetSlots; ++k) {
+    m_pStatus[k] = CreateShipStatusPanel(m_pGraph);
+    if (!m_pStatus[k]) continue;
+    const FleetSlotPlace& p = kFleetSlotPlaces[k];
+    uint8_t ship = m_pData ? m_pData->ownUnits[0].ships[k] : kNone;
+    (void)m_pStatus[k]->Setup(kStatusShipAndCaptain, 1, ship, p.panelX, p.panelY, 0.403f, 1, 0);
+  }
   (void)LoadSoftKeyboardTextures(m_KeySheets);
   SlideMenuDesc desc;
   desc.pHeader = m_pSprite[kSprHeader];
@@ -87,6 +97,10 @@ FleetOrganizer::~FleetOrganizer() {
   for (Button*& b : m_pPanelButton) {
     DestroyButton(b);
     b = nullptr;
+  }
+  for (ShipStatusPanel*& p : m_pStatus) {
+    DestroyShipStatusPanel(p);
+    p = nullptr;
   }
   for (Button*& b : m_pButton) {
     DestroyButton(b);
@@ -234,6 +248,11 @@ void FleetOrganizer::BuildButtons() {
         uint32_t hr = b->call;                                      \
         if (plat::Failed(hr)) return hr;                            \
       }                                                             \
+    for (ShipStatusPanel* p : m_pStatus)                            \
+      if (p) {                                                      \
+        uint32_t hr = p->call;                                      \
+        if (plat::Failed(hr)) return hr;                            \
+      }                                                             \
     if (m_pList) {                                                  \
       uint32_t hr = m_pList->call;                                  \
       if (plat::Failed(hr)) return hr;                              \
@@ -259,6 +278,11 @@ uint32_t FleetOrganizer::InitDeviceObjects(plat::Device* device) {
   for (Button* b : m_pPanelButton)
     if (b) {
       uint32_t hr = b->InitDeviceObjects(device);
+      if (plat::Failed(hr)) return hr;
+    }
+  for (ShipStatusPanel* p : m_pStatus)
+    if (p) {
+      uint32_t hr = p->InitDeviceObjects(device);
       if (plat::Failed(hr)) return hr;
     }
   if (m_pList) {
@@ -302,6 +326,8 @@ uint32_t FleetOrganizer::Render() {
     if (b) b->Render();
   for (Button* b : m_pPanelButton)
     if (b) b->Render();
+  for (ShipStatusPanel* p : m_pStatus)
+    if (p) p->Render();
   if (m_pList) m_pList->Render();
   if (m_pKeyboard) m_pKeyboard->Render();
   return 0;
@@ -687,9 +713,14 @@ void FleetOrganizer::QueueUnitName() {
 
 void FleetOrganizer::RefreshUnitDisplay() {
   for (uint32_t k = 0; k < kFleetSlots; ++k) {
+    uint8_t ship = m_Plan.slots[m_CurrentUnit][k].ship;
+    if (ShipStatusPanel* p = m_pStatus[k]) {
+      (void)p->SetShipIndex(ship);
+      (void)p->SetCaptainIndex(m_Plan.slots[m_CurrentUnit][k].character);
+      (void)p->LoadCaptainFace(0, 1);
+    }
     Sprite* icon = m_pSprite[kSprClassIcon + k];
     if (!icon) continue;
-    uint8_t ship = m_Plan.slots[m_CurrentUnit][k].ship;
     int32_t entry = (ship < kOwnShipCount && m_pData) ? FleetClassIcon(m_pData->ownShips[ship].stats.classIndex) : -1;
     if (entry < 0) {
       icon->Show(0);

@@ -17,6 +17,7 @@
 class Button;
 class ListWindow;
 class SoftKeyboard;
+class ShipStatusPanel;
 class SceneBase;
 struct SlideMenu;
 namespace plat { class Device; class Texture; }
@@ -77,6 +78,7 @@ public:
   int32_t m_PressedPanelButton = -1;
   SoftKeyboard* GetKeyboard() const { return m_pKeyboard; }
   ListWindow* GetList() const { return m_pList; }
+  ShipStatusPanel* GetStatusPanel(uint32_t k) const { return k < kFleetSlots ? m_pStatus[k] : nullptr; }
 
   uint32_t m_bBusy = 1;
   int32_t m_Phase = kPhaseIntro;
@@ -144,6 +146,7 @@ private:
   ListWindow* m_pList = nullptr;
   plat::Device* m_pDevice = nullptr;
   Button* m_pPanelButton[kPanelButtons] = {};
+  ShipStatusPanel* m_pStatus[kFleetSlots] = {};
   SoftKeyboard* m_pKeyboard = nullptr;
   SpriteSheet m_KeySheets[2] = {};
   SpriteSheet m_PanelPicture;  // a badge loaded in the panel, until decided
