@@ -111,9 +111,16 @@ FleetOrganizer::~FleetOrganizer() {
     s = nullptr;
   }
   if (m_pAtlasTex) (void)NQ_ReleaseTexture(m_pAtlasTex);
+  for (plat::Texture* t : m_pClassTex)
+    if (t) (void)NQ_ReleaseTexture(t);
 }
 
 void FleetOrganizer::LoadTextures() {
+  for (uint32_t n = 0; n < 8; ++n) {
+    char member[32];
+    std::snprintf(member, sizeof member, "sig\\sig%03u.png", n);
+    m_pClassTex[n] = EntryTexture(member, kArchive);
+  }
   m_pAtlasTex = EntryTexture(kAtlasMember, kArchive);
   if (!m_pAtlasTex ||
       GetPngSize(kArchive, kAtlasMember, &m_AtlasSize.width, &m_AtlasSize.height, &m_AtlasSize.texWidth,
@@ -171,6 +178,23 @@ void FleetOrganizer::BuildSprites() {
       pic->SetPosition(303, 76 - 243, 0.415f);
       pic->Show(0);
       m_pSprite[kSprPanelPicture] = pic;
+    } else {
+      delete pic;
+    }
+  }
+  m_pSprite[kSprCategoryFrame] = AtlasSprite(kFleetCategoryFrame, -1000, -1000, 0.41f);
+  m_pSprite[kSprCategoryMarker] = AtlasSprite(kFleetMarker, -1000, -1000, 0.4102f);
+  for (uint32_t k = 0; k < kShipCategoryCount; ++k) {
+    m_pSprite[kSprEmptyMark + k] = AtlasSprite(kFleetEmptyMark, -1000, -1000, 0.4103f);
+    const uint32_t rect[4] = {kFleetCategoryTabFirst + 4 * k, kFleetCategoryTabFirst + 4 * k + 2,
+                              kFleetCategoryTabFirst + 4 * k + 1, kFleetCategoryTabFirst + 4 * k + 3};
+    for (uint32_t i = 0; i < 4; ++i) m_pSprite[kSprCategoryTab + 4 * k + i] = AtlasSprite(rect[i], -1000, -1000, 0.4101f);
+  }
+  if (auto* pic = new (std::nothrow) Sprite(m_pGraph, 196, 128, 0, 0)) {
+    if (pic->GetQuad()) {
+      pic->SetUV(0, 0, 0, 1, 196.0f / 256.0f, 0, 196.0f / 256.0f, 1);
+      pic->Show(0);
+      m_pSprite[kSprClassPicture] = pic;
     } else {
       delete pic;
     }
@@ -831,8 +855,96 @@ void FleetOrganizer::OpenShipList(int32_t category) {
   }
 }
 
+void FleetOrganizer::ShowCategoryTabs(bool show) {
+  m_bCategoryTabs = show;
+  bool left = IsLeftColumn(m_CursorRow);
+  float base = CategoryBaseX(left);
+  uint32_t set = UiSetting0() == 1 ? 1 : 0;
+  if (Sprite* f = m_pSprite[kSprCategoryFrame]) {
+    f->SetPosition(base, 210, 0.41f);
+    f->Show(show);
+  }
+  if (Sprite* m = m_pSprite[kSprCategoryMarker]) {
+    m->SetPosition(base + 20, 224 + 36.0f * float(m_CurrentCategory), 0.4102f);
+    m->Show(show);
+  }
+  for (uint32_t k = 0; k < kShipCategoryCount; ++k) {
+    float y = 224 + 36.0f * float(k);
+    if (Sprite* e = m_pSprite[kSprEmptyMark + k]) {
+      e->SetPosition(base + 20, y, 0.4103f);
+      e->Show(show && m_CategoryCounts[k] == 0);
+    }
+    bool selected = k == m_CurrentCategory || int32_t(k) == m_HoveredCategory;
+    for (uint32_t i = 0; i < 4; ++i) {
+      Sprite* t = m_pSprite[kSprCategoryTab + 4 * k + i];
+      if (!t) continue;
+      t->SetPosition(base + 20, y, 0.4101f);
+      t->Show(show && (i / 2) == set && ((i % 2) == 1) == selected);
+    }
+  }
+  if (!show) ShowClassPicture(false);
+}
+
+void FleetOrganizer::ShowClassPicture(bool show) {
+  Sprite* pic = m_pSprite[kSprClassPicture];
+  if (!pic) return;
+  if (!show || m_HoveredClass < 0 || m_HoveredClass >= 8 || !m_pClassTex[m_HoveredClass]) {
+    pic->Show(0);
+    return;
+  }
+  Point2 at = ClassPicturePos(m_HighlightX, m_HighlightY, IsLeftColumn(m_CursorRow));
+  pic->SetTexture(m_pClassTex[m_HoveredClass]);
+  pic->SetPosition(at.x, at.y, 0.411f);
+  pic->Show(1);
+}
+
+void FleetOrganizer::StepCategoryTabs() {
+  bool left = IsLeftColumn(m_CursorRow);
+  FleetInput in = ReadInput();
+  int32_t hovered = -1;
+  for (uint32_t k = 0; k < kShipCategoryCount; ++k)
+    if (m_CategoryCounts[k] != 0 && CategoryTabRect(k, left).Contains(in.mouseX, in.mouseY)) hovered = int32_t(k);
+  if (hovered != m_HoveredCategory && hovered >= 0) UiPlaySE(0);
+  m_HoveredCategory = hovered;
+  // The highlighted ship row gives the class picture.
+  if (m_pList && m_pList->m_Highlighted >= 0 && uint32_t(m_pList->m_Highlighted) < m_ListCount && m_pData) {
+    uint32_t ship = m_ListEntries[m_pList->m_Highlighted];
+    m_HoveredClass = ship < kOwnShipCount ? int32_t(m_pData->ownShips[ship].stats.classIndex) : -1;
+    float z = 0;
+    (void)m_pList->GetCursorPosition(&m_HighlightX, &m_HighlightY, &z);
+  } else {
+    m_HoveredClass = -1;
+  }
+  ShowCategoryTabs(true);
+  ShowClassPicture(true);
+}
+
+static bool in_range(int32_t category) { return category >= 0 && category < int32_t(kShipCategoryCount); }
+
 uint32_t FleetOrganizer::RunList() {
   if (!m_pList) return 1;  // a list that could not be made counts as cancelled
+  if (m_CursorHalf == 0) {
+    bool settled = m_pList->m_State == kListInput;
+    if (m_pList->m_bCancel || m_pList->m_State >= kListCloseStart) {
+      if (m_bCategoryTabs) ShowCategoryTabs(false);
+    } else if (settled) {
+      StepCategoryTabs();
+      if (in_range(m_HoveredCategory) && uint32_t(m_HoveredCategory) != m_CurrentCategory &&
+          ReadInput().decide) {
+        UiPlaySE(5);
+        uint32_t next = uint32_t(m_HoveredCategory);
+        DestroyListWindow(m_pList);
+        m_pList = nullptr;
+        OpenShipList(int32_t(next));
+        m_HoveredClass = -1;
+        if (!m_pList) {
+          ShowCategoryTabs(false);
+          return 1;
+        }
+        return 0;
+      }
+    }
+  }
   if (m_pList->m_bCancel) return 1;
   if (m_CursorHalf == 0 && m_pList->m_State == kListInput) {
     bool right = NQ_GetKey(dik::kRight, kInputPressed), left = NQ_GetKey(dik::kLeft, kInputPressed);
@@ -843,12 +955,15 @@ uint32_t FleetOrganizer::RunList() {
         DestroyListWindow(m_pList);
         m_pList = nullptr;
         OpenShipList(next);
+        m_HoveredClass = -1;
+        if (!m_pList) ShowCategoryTabs(false);
         return m_pList ? 0 : 1;
       }
     }
   }
   if (m_pList->m_State != kListClosed || m_pList->m_Pick < 0 || uint32_t(m_pList->m_Pick) >= m_ListCount) return 0;
   uint8_t value = uint8_t(m_ListEntries[m_pList->m_Pick]);
+  if (m_bCategoryTabs) ShowCategoryTabs(false);
   if (m_CursorHalf == 1) (void)PickCharacter(m_Plan, m_CurrentUnit, uint32_t(m_CursorRow), value);
   else (void)PickShip(m_Plan, m_CurrentUnit, uint32_t(m_CursorRow), value);
   return 1;

@@ -39,6 +39,11 @@ public:
     kSprPanelBack = kSprClassIcon + 6,
     kSprPanelBackAlt,
     kSprPanelPicture,
+    kSprCategoryFrame,
+    kSprCategoryMarker,
+    kSprEmptyMark,                      // + category
+    kSprCategoryTab = kSprEmptyMark + 6,  // + 4k + {set 0 normal, set 0 selected, set 1 normal, set 1 selected}
+    kSprClassPicture = kSprCategoryTab + 24,
     kSpriteCount,
   };
   enum : uint32_t { kPanelDecide = 0, kPanelLeave = 1, kPanelBadge = 2, kPanelButtons = 3 };
@@ -134,6 +139,9 @@ private:
   void PanelReady();
   void ShowBadgeNotice();
   void ReleasePanelPicture();
+  void ShowCategoryTabs(bool show);
+  void StepCategoryTabs();
+  void ShowClassPicture(bool show);
 
   GraphicsSystem* m_pGraph = nullptr;
   SceneBase* m_pScene = nullptr;
@@ -150,6 +158,11 @@ private:
   SoftKeyboard* m_pKeyboard = nullptr;
   SpriteSheet m_KeySheets[2] = {};
   SpriteSheet m_PanelPicture;  // a badge loaded in the panel, until decided
+  plat::Texture* m_pClassTex[8] = {};  // "sig\\sig000.png".."sig007.png"
+  bool m_bCategoryTabs = false;
+  int32_t m_HoveredCategory = -1;
+  int32_t m_HoveredClass = -1;
+  float m_HighlightX = -1000, m_HighlightY = -1000;
   std::string m_ChosenPath;    // the host path; read and copied, never kept
   CheckedPicture m_Checked;
   float m_PanelY = -243;
