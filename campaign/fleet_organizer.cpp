@@ -98,6 +98,8 @@ FleetOrganizer::~FleetOrganizer() {
     DestroyButton(b);
     b = nullptr;
   }
+  DestroyButton(m_pShipRename);
+  m_pShipRename = nullptr;
   for (ShipStatusPanel*& p : m_pStatus) {
     DestroyShipStatusPanel(p);
     p = nullptr;
@@ -251,6 +253,9 @@ void FleetOrganizer::BuildButtons() {
     if (!m_pButton[i]) return;  // the later buttons stay null
     m_pButton[i]->Show(1);
   }
+  const ButtonLooks shipRename = {{26, 24, 28, 27, 25, 29}, 0, 0, 0.4111f};
+  m_pShipRename = MakeAtlasButton(m_pGraph, m_pAtlasTex, m_AtlasSize, shipRename);
+  if (m_pShipRename) m_pShipRename->Show(0);
 }
 
 // ---- Device phases and the frame ----
@@ -272,6 +277,10 @@ void FleetOrganizer::BuildButtons() {
         uint32_t hr = b->call;                                      \
         if (plat::Failed(hr)) return hr;                            \
       }                                                             \
+    if (m_pShipRename) {                                            \
+      uint32_t hr = m_pShipRename->call;                            \
+      if (plat::Failed(hr)) return hr;                              \
+    }                                                               \
     for (ShipStatusPanel* p : m_pStatus)                            \
       if (p) {                                                      \
         uint32_t hr = p->call;                                      \
@@ -304,6 +313,10 @@ uint32_t FleetOrganizer::InitDeviceObjects(plat::Device* device) {
       uint32_t hr = b->InitDeviceObjects(device);
       if (plat::Failed(hr)) return hr;
     }
+  if (m_pShipRename) {
+    uint32_t hr = m_pShipRename->InitDeviceObjects(device);
+    if (plat::Failed(hr)) return hr;
+  }
   for (ShipStatusPanel* p : m_pStatus)
     if (p) {
       uint32_t hr = p->InitDeviceObjects(device);
@@ -350,6 +363,7 @@ uint32_t FleetOrganizer::Render() {
     if (b) b->Render();
   for (Button* b : m_pPanelButton)
     if (b) b->Render();
+  if (m_pShipRename) m_pShipRename->Render();
   for (ShipStatusPanel* p : m_pStatus)
     if (p) p->Render();
   if (m_pList) m_pList->Render();
@@ -815,6 +829,7 @@ void FleetOrganizer::OpenList() {
 }
 
 void FleetOrganizer::OpenShipList(int32_t category) {
+  m_ShipListStep = 1;
   uint8_t held = m_Plan.slots[m_CurrentUnit][m_CursorRow].ship;
   if (category < 0) {
     if (held < kOwnShipCount && m_pData) {
@@ -890,12 +905,21 @@ void FleetOrganizer::ShowClassPicture(bool show) {
   if (!pic) return;
   if (!show || m_HoveredClass < 0 || m_HoveredClass >= 8 || !m_pClassTex[m_HoveredClass]) {
     pic->Show(0);
+    if (m_pShipRename) {
+      m_pShipRename->Show(0);
+      m_pShipRename->m_State = kButtonInert;
+    }
     return;
   }
   Point2 at = ClassPicturePos(m_HighlightX, m_HighlightY, IsLeftColumn(m_CursorRow));
   pic->SetTexture(m_pClassTex[m_HoveredClass]);
   pic->SetPosition(at.x, at.y, 0.411f);
   pic->Show(1);
+  if (m_pShipRename) {
+    m_pShipRename->Show(1);
+    if (m_pShipRename->m_State == kButtonInert) m_pShipRename->m_State = kButtonReady;
+    m_pShipRename->MoveTo(at.x + 50, at.y + 26.5f, 0);
+  }
 }
 
 void FleetOrganizer::StepCategoryTabs() {
@@ -909,11 +933,13 @@ void FleetOrganizer::StepCategoryTabs() {
   // The highlighted ship row gives the class picture.
   if (m_pList && m_pList->m_Highlighted >= 0 && uint32_t(m_pList->m_Highlighted) < m_ListCount && m_pData) {
     uint32_t ship = m_ListEntries[m_pList->m_Highlighted];
+    m_HoveredRow = m_pList->m_Highlighted;
+    m_HoveredShip = ship;
     m_HoveredClass = ship < kOwnShipCount ? int32_t(m_pData->ownShips[ship].stats.classIndex) : -1;
     float z = 0;
     (void)m_pList->GetCursorPosition(&m_HighlightX, &m_HighlightY, &z);
-  } else {
-    m_HoveredClass = -1;
+  } else if (m_pList && m_pList->m_FirstVisible != m_pList->m_FirstVisibleBeforeInput) {
+    m_HoveredClass = -1;  // the rows moved under the picture
   }
   ShowCategoryTabs(true);
   ShowClassPicture(true);
@@ -923,6 +949,27 @@ static bool in_range(int32_t category) { return category >= 0 && category < int3
 
 uint32_t FleetOrganizer::RunList() {
   if (!m_pList) return 1;  // a list that could not be made counts as cancelled
+  if (m_CursorHalf == 0 && m_ShipListStep != 1) {
+    // The rename and badge panel over the hovered ship; the list waits.
+    if (m_ShipListStep == 3) {
+      if (m_pShipRename && m_pShipRename->m_bBusy) return 0;
+      BeginRenameBadge(1);
+      m_ShipListStep = 5;
+    }
+    if (RunRenameBadge()) {
+      m_ShipListStep = 1;
+      m_pList->SetActive(1);
+      m_pList->m_bActive = 1;
+    }
+    return 0;
+  }
+  if (m_CursorHalf == 0 && m_pShipRename && m_pList->m_State == kListInput &&
+      FindClickedButton(&m_pShipRename, 1) == 0) {
+    m_pList->SetActive(0);
+    m_pList->m_bActive = 0;
+    m_ShipListStep = 3;
+    return 0;
+  }
   if (m_CursorHalf == 0) {
     bool settled = m_pList->m_State == kListInput;
     if (m_pList->m_bCancel || m_pList->m_State >= kListCloseStart) {

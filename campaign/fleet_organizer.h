@@ -70,6 +70,7 @@ public:
   Sprite* GetSprite(uint32_t i) const { return i < kSpriteCount ? m_pSprite[i] : nullptr; }
   Button* GetButton(uint32_t i) const { return i < kMainButtons ? m_pButton[i] : nullptr; }
   Button* GetPanelButton(uint32_t i) const { return i < kPanelButtons ? m_pPanelButton[i] : nullptr; }
+  Button* GetShipRenameButton() const { return m_pShipRename; }
 
   // The rename and badge panel over the current unit: opened, then run
   // once a frame until it returns 1 (closed).
@@ -113,6 +114,8 @@ public:
   uint32_t m_ListCount = 0;
   uint32_t m_CategoryCounts[kShipCategoryCount] = {};
   uint32_t m_CurrentCategory = 0;
+  int32_t m_HoveredRow = -1;   // the ship list's last highlighted row
+  uint32_t m_HoveredShip = 0;  // and its ship, renamed by main button 3
 
 private:
   void LoadTextures();
@@ -139,6 +142,7 @@ private:
   void PanelReady();
   void ShowBadgeNotice();
   void ReleasePanelPicture();
+  char* RenameRecordName() const;
   void ShowCategoryTabs(bool show);
   void StepCategoryTabs();
   void ShowClassPicture(bool show);
@@ -162,6 +166,8 @@ private:
   bool m_bCategoryTabs = false;
   int32_t m_HoveredCategory = -1;
   int32_t m_HoveredClass = -1;
+  uint32_t m_ShipListStep = 1;  // 1 input, 3 rename button busy, 5 renaming
+  Button* m_pShipRename = nullptr;  // main button 3, beside the class picture
   float m_HighlightX = -1000, m_HighlightY = -1000;
   std::string m_ChosenPath;    // the host path; read and copied, never kept
   CheckedPicture m_Checked;

@@ -18,6 +18,7 @@
 #include "scene/confirm_dialog.h"
 #include "scene/scene_base.h"
 #include "ui/button.h"
+#include "ui/list_window.h"
 #include "ui/soft_keyboard.h"
 #include "ui/system_menu.h"
 #include "ui/ui_context.h"
@@ -28,8 +29,17 @@ constexpr float kPanelHidden = -243;
 constexpr uint32_t kDialogMs = 250;
 constexpr float kButtonPlaces[3][2] = {{106, 78.5f}, {106, 120.5f}, {426, 124.5f}};
 
-// The name field of the record being renamed.
-char* RecordName(GameData* d, uint32_t unit) { return d ? d->ownUnits[unit % kOwnUnitCount].name : nullptr; }
+}  // namespace
+
+// The name field of the record being renamed: the current unit's, or the
+// hovered ship's.
+char* FleetOrganizer::RenameRecordName() const {
+  if (!m_pData) return nullptr;
+  if (m_RenameMode == 1) return m_HoveredShip < kOwnShipCount ? m_pData->ownShips[m_HoveredShip].name : nullptr;
+  return m_pData->ownUnits[m_CurrentUnit % kOwnUnitCount].name;
+}
+
+namespace {
 
 }  // namespace
 
@@ -62,7 +72,7 @@ void FleetOrganizer::BeginRenameBadge(uint32_t mode) {
   m_RenameStep = 0;
   m_RenameMode = mode;
   m_szNewBadge[0] = 0;
-  char* name = RecordName(m_pData, m_CurrentUnit);
+  char* name = RenameRecordName();
   DestroySoftKeyboard(m_pKeyboard);
   m_pKeyboard = CreateSoftKeyboard(m_pGraph, m_KeySheets);
   if (m_pKeyboard) {
@@ -85,9 +95,16 @@ void FleetOrganizer::BeginRenameBadge(uint32_t mode) {
   uint32_t alt = UiSetting0() == 1 ? 1 : 0;
   if (Sprite* s = m_pSprite[kSprPanelBack]) s->Show(alt == 0);
   if (Sprite* s = m_pSprite[kSprPanelBackAlt]) s->Show(alt == 1);
-  // The unit's badge as the scene shows it.
+  // The ship's portrait, or the unit's badge as the scene shows it.
   ReleasePanelPicture();
-  if (Sprite* pic = m_pSprite[kSprPanelPicture]; pic && m_pScene) {
+  if (Sprite* pic = m_pSprite[kSprPanelPicture]; pic && mode == 1) {
+    PortraitSize size{};
+    m_PanelPicture.pTexture = GetShipPortrait(m_HoveredShip, &size);
+    m_PanelPicture.size = SheetSize{size.width, size.height, size.texWidth, size.texHeight};
+    pic->SetTexture(m_PanelPicture.pTexture);
+    pic->SetUV(0, 0, 0, 1, 1, 0, 1, 1);
+    pic->Show(1);
+  } else if (Sprite* pic = m_pSprite[kSprPanelPicture]; pic && m_pScene) {
     const SheetSize* size = nullptr;
     plat::Texture* tex = m_pScene->GetSpriteSheet(m_CurrentUnit + 2, &size);
     pic->SetTexture(tex);
@@ -161,12 +178,18 @@ uint32_t FleetOrganizer::RunRenameBadge() {
           m_RenameStep = 9;
           break;
         }
-        char* name = RecordName(m_pData, m_CurrentUnit);
+        char* name = RenameRecordName();
         if (typed && name) {
           std::memset(name, 0, kNameSize);
           plat::SjisCopy(name, kNameSize, typed);
         }
-        if (m_szNewBadge[0] && m_pData) {
+        if (m_szNewBadge[0] && m_pData && m_RenameMode == 1 && m_HoveredShip < kOwnShipCount) {
+          ShipData& ship = m_pData->ownShips[m_HoveredShip];
+          ship.portrait = kImportedPicture;
+          std::memset(ship.picturePath, 0, sizeof ship.picturePath);
+          plat::SjisCopy(ship.picturePath, sizeof ship.picturePath, m_szNewBadge);
+          if (m_pList && m_HoveredRow >= 0) (void)m_pList->ReloadShipPortrait(uint32_t(m_HoveredRow));
+        } else if (m_szNewBadge[0] && m_pData) {
           UnitRecord& unit = m_pData->ownUnits[m_CurrentUnit % kOwnUnitCount];
           unit.emblem = kImportedPicture;
           std::memset(unit.badgePath, 0, sizeof unit.badgePath);

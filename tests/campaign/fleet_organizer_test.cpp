@@ -333,3 +333,42 @@ INSTANTIATE_TEST_SUITE_P(Runs, FleetBadgeTest,
                          ::testing::Values(BadgeRun{true, false}, BadgeRun{false, false}, BadgeRun{true, true}));
 
 }  // namespace
+
+namespace {
+
+TEST_F(FleetScreenTest, ShipRenameAndBadgeRecordTheShip) {
+  ToMain();
+  std::vector<uint8_t> png = kit::SolidPng(64, 64, 0xFF20C040, kit::PngKind::Rgb);
+  const std::string source = base / "ship.png";
+  {
+    std::ofstream f(source, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  fleet->m_HoveredShip = 2;
+  fleet->BeginRenameBadge(1);
+  fleet->m_Step = 6;
+  ASSERT_NE(fleet->GetKeyboard(), nullptr);
+  EXPECT_STREQ(fleet->GetKeyboard()->m_Text.text, "SHIP2");
+  Frames(20);
+  plat::QueueChooserPath(source);
+  fleet->m_PressedPanelButton = FleetOrganizer::kPanelBadge;
+  fleet->m_RenameStep = 4;
+  Frames(2);
+  ASSERT_EQ(fleet->m_RenameStep, 8u);
+  AnswerFirst();
+  ASSERT_NE(fleet->m_szNewBadge[0], 0);
+  // A new name is taken.
+  (void)SetSoftKeyboardText("NEWSHIP", &fleet->GetKeyboard()->m_Text);
+  fleet->m_PressedPanelButton = FleetOrganizer::kPanelDecide;
+  fleet->m_RenameStep = 4;
+  Frame();
+  AnswerFirst();
+  for (int i = 0; i < 40 && fleet->m_Step == 6; ++i) Frame();
+  EXPECT_STREQ(d->ownShips[2].name, "NEWSHIP");
+  EXPECT_EQ(d->ownShips[2].portrait, kImportedPicture);
+  EXPECT_STREQ(d->ownShips[2].picturePath, fleet->m_szNewBadge);
+  EXPECT_EQ(d->ownUnits[0].emblem, 0);  // the unit keeps its badge
+  EXPECT_STREQ(d->ownUnits[0].name, "UNIT0");
+}
+
+}  // namespace
