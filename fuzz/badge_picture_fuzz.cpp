@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PictureKind kind = (data[0] & 1) ? PictureKind::Png : PictureKind::Bmp;
   ++data;
   --size;
-  ImportPictureSize got{};
+  PictureSize got{};
   if (CheckPictureBytes(kind, data, size, kBadgePictureSizes, std::size(kBadgePictureSizes), &got) == 0 &&
       (got.width != 64 || got.height != 64))
     __builtin_trap();

@@ -5,6 +5,7 @@
 
 #include "engine/image_decode.h"
 #include "engine/texture_table.h"
+#include "platform/file_chooser.h"
 #include "platform/files.h"
 #include "platform/result.h"
 
@@ -16,7 +17,7 @@ int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-bool SizeListed(int64_t w, int64_t h, const ImportPictureSize* sizes, size_t count) {
+bool SizeListed(int64_t w, int64_t h, const PictureSize* sizes, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (w == sizes[i].width && h == sizes[i].height) return true;
   return false;
@@ -42,8 +43,8 @@ PictureKind PictureKindOfPath(std::string_view path) {
   return PictureKind::None;
 }
 
-uint32_t CheckPictureBytes(PictureKind kind, const uint8_t* data, size_t size, const ImportPictureSize* sizes,
-                           size_t count, ImportPictureSize* outSize) {
+uint32_t CheckPictureBytes(PictureKind kind, const uint8_t* data, size_t size, const PictureSize* sizes,
+                           size_t count, PictureSize* outSize) {
   if (!data || size == 0 || size > kMaxPictureFileBytes) return plat::kFail;
   int64_t w = 0, h = 0;
   if (kind == PictureKind::Bmp) {
@@ -64,11 +65,12 @@ uint32_t CheckPictureBytes(PictureKind kind, const uint8_t* data, size_t size, c
   DecodedImage img;
   bool ok = kind == PictureKind::Bmp ? DecodeBmp(data, size, img) : DecodePng(data, size, img);
   if (!ok || img.width != w || img.height != h) return plat::kFail;
-  if (outSize) *outSize = ImportPictureSize{uint32_t(w), uint32_t(h)};
+  if (outSize) *outSize = PictureSize{uint32_t(w), uint32_t(h)};
   return 0;
 }
 
-uint32_t CheckPictureFile(const std::string& hostPath, const ImportPictureSize* sizes, size_t count, CheckedPicture* out) {
+uint32_t CheckPictureFile(const std::string& hostPath, const PictureSize* sizes, size_t count, CheckedPicture* out) {
+  if (hostPath.size() >= plat::kMaxChosenPath) return plat::kFail;
   PictureKind kind = PictureKindOfPath(hostPath);
   if (kind == PictureKind::None || !out) return plat::kFail;
   CheckedPicture pic;

@@ -11,13 +11,10 @@
 #include <string_view>
 #include <vector>
 
-struct ImportPictureSize {
-  uint32_t width;
-  uint32_t height;
-};
+#include "engine/sprite.h"  // PictureSize: only width and height are used here
 
-inline constexpr ImportPictureSize kBadgePictureSizes[] = {{64, 64}};
-inline constexpr ImportPictureSize kFacePictureSizes[] = {{64, 64}, {90, 110}};
+inline constexpr PictureSize kBadgePictureSizes[] = {{64, 64}};
+inline constexpr PictureSize kFacePictureSizes[] = {{64, 64}, {90, 110}};
 inline constexpr const char* kBadgeFolder = "save\\badge";
 inline constexpr const char* kFaceFolder = "save\\face";
 // The open-file chooser's filter (CP932 description in UTF-8 here).
@@ -35,18 +32,19 @@ PictureKind PictureKindOfPath(std::string_view path);
 // Checks picture bytes of the kind: the header rules, a full decode, and
 // a size equal to one of sizes[count]. 0 or kFail.
 [[nodiscard]] uint32_t CheckPictureBytes(PictureKind kind, const uint8_t* data, size_t size,
-                                         const ImportPictureSize* sizes, size_t count, ImportPictureSize* outSize = nullptr);
+                                         const PictureSize* sizes, size_t count, PictureSize* outSize = nullptr);
 
 struct CheckedPicture {
   PictureKind kind = PictureKind::None;
   std::string extension;  // the chosen name's last three characters as typed
   std::vector<uint8_t> bytes;
-  ImportPictureSize size{};
+  PictureSize size{};
 };
 
 // Reads the chosen file (a host path) whole and checks it; on success out
-// holds what the import copies. 0 or kFail (nothing read for a wrong kind).
-[[nodiscard]] uint32_t CheckPictureFile(const std::string& hostPath, const ImportPictureSize* sizes, size_t count,
+// holds what the import copies. 0 or kFail (nothing read for a wrong kind
+// or for a path of plat::kMaxChosenPath bytes or more, never cut short).
+[[nodiscard]] uint32_t CheckPictureFile(const std::string& hostPath, const PictureSize* sizes, size_t count,
                                         CheckedPicture* out);
 
 // folder + "\\" + ssmmhhddMMyyy + "." + extension, from the local time t

@@ -152,8 +152,8 @@ bool StartChild(ChooserState& s, const char* filterNameCp932, const char* patter
   return true;
 }
 
+// The answer is taken by value: it may be the pending one reset here.
 ChooserPoll Finish(ChooserState& s, Answer a, std::string* out) {
-  // a may be the pending answer itself: it is a copy, taken before the reset.
   s.open = false;
   s.pending.reset();
   if (!a.chosen || a.path.empty() || a.path.size() >= kMaxChosenPath) return ChooserPoll::Cancelled;

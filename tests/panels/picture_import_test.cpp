@@ -82,7 +82,7 @@ TEST(PictureCheck, SizeListsAndKinds) {
   std::vector<uint8_t> large = kit::SolidPng(90, 110, 0xFF00FF00);
   std::vector<uint8_t> small = kit::WriteBmp24(64, 64, Pixels(64, 64));
   EXPECT_NE(CheckPictureBytes(PictureKind::Png, large.data(), large.size(), kBadgePictureSizes, 1), 0u);
-  ImportPictureSize got{};
+  PictureSize got{};
   EXPECT_EQ(CheckPictureBytes(PictureKind::Png, large.data(), large.size(), kFacePictureSizes, 2, &got), 0u);
   EXPECT_EQ(got.width, 90u);
   EXPECT_EQ(got.height, 110u);
@@ -159,6 +159,60 @@ TEST(PictureImport, UnwritableFolderFailsWithNoPath) {
     EXPECT_TRUE(path.empty());
     chmod(plat::HostPath("save\\badge").c_str(), 0755);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The face sizes: a 64 x 64 picture is small, a 90 x 110 one large; PNGs
+// of every colour type; long and foreign names refused before reading.
+TEST(PictureCheck, FaceSizesKindsAndNames) {
+  kit::TempDir dir;
+  const PictureSize small[] = {kFacePictureSizes[0]};
+  const PictureSize large[] = {kFacePictureSizes[1]};
+  std::vector<uint8_t> bmp64 = kit::WriteBmp24(64, 64, Pixels(64, 64));
+  std::vector<uint8_t> bmp90 = kit::WriteBmp24(90, 110, Pixels(90, 110));
+  ASSERT_EQ(bmp90.size(), 54u + 272u * 110u) << "rows padded to 272 bytes";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<uint8_t> bytes;
+    bool asSmall, asLarge;
+  };
+  std::vector<Case> cases = {
+      {"bmp 64", "a.bmp", bmp64, true, false},
+      {"bmp 90 x 110", "b.BMP", bmp90, false, true},
+      {"bmp 90 x 110 cut short", "c.bmp", std::vector<uint8_t>(bmp90.begin(), bmp90.end() - 272), false, false},
+      {"Png name", "d.Png", kit::SolidPng(64, 64, 0xFF102030), true, false},
+      {"pNg name", "e.pNg", kit::SolidPng(90, 110, 0xFF102030), false, true},
+      {"xbmp name", "fxbmp", bmp64, true, false},
+      {"jpg name", "g.jpg", bmp64, false, false},
+  };
+  const kit::PngKind kinds[] = {kit::PngKind::Rgba, kit::PngKind::Rgb, kit::PngKind::Palette, kit::PngKind::Gray};
+  for (kit::PngKind k : kinds) {
+    std::vector<uint32_t> px(64 * 64);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = (i % 7 == 0) ? 0xFF204060u : 0xFFC0A080u;
+    cases.push_back({"png colour type", "k" + std::to_string(int(k)) + ".png", kit::WritePng(64, 64, px, k), true,
+                     false});
+    cases.push_back({"png noisy colour type", "n" + std::to_string(int(k)) + ".png",
+                     kit::WritePng(64, 64, Pixels(64, 64), k == kit::PngKind::Palette ? kit::PngKind::Rgb : k), true,
+                     false});
+  }
+  for (const Case& c : cases) {
+    const std::string path = dir / c.file;
+    WriteFile(path, c.bytes);
+    CheckedPicture pic;
+    EXPECT_EQ(CheckPictureFile(path, small, 1, &pic) == 0, c.asSmall) << c.name << " " << c.file;
+    EXPECT_EQ(CheckPictureFile(path, large, 1, &pic) == 0, c.asLarge) << c.name << " " << c.file;
+  }
+  // A path of 260 bytes or more is refused whole, never cut to a shorter one.
+  std::string longPath = dir / std::string(300 - (dir / "").size() - 4, 'a');
+  longPath += ".bmp";
+  ASSERT_EQ(longPath.size(), 300u);
+  WriteFile(longPath, bmp64);
+  CheckedPicture pic;
+  EXPECT_NE(CheckPictureFile(longPath, small, 1, &pic), 0u);
 }
 
 }  // namespace

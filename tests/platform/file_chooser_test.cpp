@@ -65,6 +65,8 @@ TEST(FileChooser, QueuedAnswersInOrder) {
   ASSERT_TRUE(plat::BeginFileChooser(Filter(), "*.bmp;*.png"));
   EXPECT_EQ(plat::PollFileChooser(&path), plat::ChooserPoll::Chosen);
   EXPECT_EQ(path.size(), plat::kMaxChosenPath - 1);
+  // A path longer than a short string keeps its bytes through the poll.
+  EXPECT_EQ(path, std::string(plat::kMaxChosenPath - 1, 'y'));
   EXPECT_EQ(plat::PollFileChooser(&path), plat::ChooserPoll::Cancelled);  // none open
 }
 
