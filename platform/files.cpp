@@ -114,6 +114,7 @@ bool ReadFileBytes(std::string_view gamePath, std::vector<uint8_t>& out) {
 namespace {
 struct MissingState {
   bool on = false;
+  int paused = 0;
   std::vector<std::string> lines;
   std::unordered_set<std::string> seen;
 };
@@ -135,13 +136,16 @@ void StartMissingRecord() {
 
 void NoteMissing(std::string_view archive, std::string_view member) {
   MissingState& m = Missing();
-  if (!m.on || archive.empty() || InSaveFolder(archive)) return;
+  if (!m.on || m.paused || archive.empty() || InSaveFolder(archive)) return;
   std::string line(archive);
   if (!member.empty()) line.append(" ").append(member);
   if (m.seen.insert(line).second) m.lines.push_back(std::move(line));
 }
 
 const std::vector<std::string>& MissingRecord() { return Missing().lines; }
+
+UnrecordedLookups::UnrecordedLookups() { ++Missing().paused; }
+UnrecordedLookups::~UnrecordedLookups() { --Missing().paused; }
 
 bool ReadHostFileBytes(const std::string& hostPath, size_t maxBytes, std::vector<uint8_t>& out) {
   out.clear();

@@ -86,6 +86,11 @@ TEST_F(FilesTest, TheMissingRecordKeepsEachMissOnceAndNothingOfTheSaveFolder) {
   plat::NoteMissing("savedata.vlt", "m");  // only the folder "save" is left out
   EXPECT_EQ(plat::MissingRecord(),
             (std::vector<std::string>{"data\\gone.bin", "data\\data.vlt bg\\x.png", "savedata.vlt m"}));
+  {
+    plat::UnrecordedLookups quiet;
+    EXPECT_FALSE(plat::ReadFileBytes("made-up name", bytes));
+  }
+  EXPECT_EQ(plat::MissingRecord().size(), 3u);
   plat::StartMissingRecord();
   EXPECT_TRUE(plat::MissingRecord().empty());
 }
