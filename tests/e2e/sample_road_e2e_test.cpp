@@ -2,7 +2,7 @@
 // fresh sample installation, one event section per step: the title's
 // prompt and New game, registration (a name typed, a clan from the list,
 // Register, Yes), the opening of stage 1a with its page and guidance, and
-// the organisation assistant. The run must follow the road, ask for
+// the organisation assistant, FINISH, and the map. The run must follow the road, ask for
 // nothing the sample lacks, and give the same captures and save file when
 // it is run again.
 #include <gtest/gtest.h>
@@ -67,6 +67,8 @@ std::string RoadEvents(const std::string& run) {
   s.Capture(40, run + "opening.png");
   for (int f = 100; f <= 500; f += 100) s.Key(f, kEnter);
   s.Click(600, 50, 62).Key(700, kLeft).Key(710, kEnter).Capture(899, run + "organisation.png");
+  // FINISH and Yes: the organisation is accepted and the map shows.
+  s.Click(1240, 50, 102).Key(1290, kLeft).Key(1300, kEnter).Capture(1600, run + "map.png");
   return ev.str();
 }
 
@@ -81,7 +83,7 @@ Road PlayRoad() {
   if (r.dir.empty()) return r;
   const std::string run = r.dir + "/.run/";
   { std::ofstream(run + "events.txt") << RoadEvents(run); }
-  r.run = e2e::RunDriver(r.dir, "--frames 2200 --events .run/events.txt --missing .run/missing.txt --save 5");
+  r.run = e2e::RunDriver(r.dir, "--frames 2800 --events .run/events.txt --missing .run/missing.txt --save 5");
   return r;
 }
 
@@ -106,9 +108,9 @@ std::string WithoutStamps(std::string bytes) {
   return bytes;
 }
 
-const char* const kCaptures[] = {"prompt.png", "menu.png", "registration.png", "opening.png", "organisation.png"};
+const char* const kCaptures[] = {"prompt.png", "menu.png", "registration.png", "opening.png", "organisation.png", "map.png"};
 
-TEST(SampleRoad, NewGameToTheFleetOrganisationTwiceTheSame) {
+TEST(SampleRoad, NewGameToTheMapTwiceTheSame) {
   Road a = PlayRoad();
   ASSERT_FALSE(a.dir.empty());
   ASSERT_EQ(a.run.exitCode, 0) << a.run.out;
@@ -125,6 +127,9 @@ TEST(SampleRoad, NewGameToTheFleetOrganisationTwiceTheSame) {
   EXPECT_FALSE(reg.AllBlack());
   EXPECT_NE(opening.At(400, 560), 0u) << "the opening page in the message window";
   EXPECT_NE(organisation.At(20, 170), organisation.At(20, 140)) << "the assistant filled the unit's panels";
+  e2e::Picture map;
+  ASSERT_TRUE(map.Read(a.dir + "/.run/map.png"));
+  EXPECT_NE(map.rgb, organisation.rgb) << "the organisation was left";
 
   // The typed name (CP932) and the week of the live campaign.
   const std::string slot = e2e::ReadText(a.dir + "/save/user05");
