@@ -49,6 +49,17 @@ public:
     GetPosition(&x, &y, &z);
     return z;
   }
+  float SX() {
+    float x, y;
+    GetScale(&x, &y);
+    return x;
+  }
+  float SY() {
+    float x, y;
+    GetScale(&x, &y);
+    return y;
+  }
+  const float* UV() const { return m_UV; }
   QueueLog* m_pLog;
 };
 
