@@ -18,9 +18,6 @@ uint8_t g_Scenario[kScriptCodeSize];
 uint32_t g_ProgramSize = 0;
 uint32_t g_ScenarioSize = 0;
 
-uint8_t g_Args[256];
-uint8_t g_ArgCursor = 0;
-uint32_t g_ArgLen = 0;
 uint32_t g_InstrOffset = 0;
 
 char g_Archive[kScriptArchivePathSize] = "script\\script.vlt";
@@ -49,8 +46,8 @@ uint32_t LoadMember(const char* name, uint8_t* buffer, uint32_t* size) {
   return n;
 }
 
-// Fetches the instruction at the current position into the argument
-// buffer. False when it does not lie wholly inside the loaded bytes.
+// Fetches the instruction at the current position: its arguments are read
+// where they lie. False when it does not lie wholly inside the loaded bytes.
 bool Fetch(uint32_t* opcode) {
   const bool program = g_State.mode == kScriptProgram;
   uint32_t& pos = program ? g_State.programPos : g_State.scenarioPos;
@@ -62,14 +59,15 @@ bool Fetch(uint32_t* opcode) {
   const uint32_t n = code[pos + 2];
   if (size - pos - 4 < n) return false;
   *opcode = uint32_t(code[pos]) | uint32_t(code[pos + 1]) << 8;
-  std::memcpy(g_Args, code + pos + 3, n);
-  std::memset(g_Args + n, 0, sizeof(g_Args) - n);
-  const uint8_t trailer = code[pos + 3 + n];
-  g_ArgLen = n;
-  g_ArgCursor = 0;
+  const uint8_t* args = code + pos + 3;
+  const uint8_t trailer = args[n];
+  g_ScriptArgs = ScriptArgs{args, n, 0};
   pos += n + 4;
+  // The state keeps the trailer's count of argument bytes (zeros past N).
+  const uint32_t copied = trailer < n ? trailer : n;
+  std::memcpy(g_State.instrArgs, args, copied);
+  if (trailer > copied) std::memset(g_State.instrArgs + copied, 0, trailer - copied);
   g_State.instrTrailer = trailer;
-  std::memcpy(g_State.instrArgs, g_Args, trailer);
   g_State.instrOpcode = uint16_t(*opcode);
   return true;
 }
@@ -310,25 +308,20 @@ bool ScriptFaulted() { return g_Fault; }
 
 // ---- Argument readers ----
 
-uint8_t ReadArgU8() { return g_Args[g_ArgCursor++]; }
-
-uint32_t ReadArgU32() {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(g_Args[g_ArgCursor++]) << (8 * i);
-  return v;
-}
+ScriptArgs g_ScriptArgs;
 
 uint32_t ReadArgString(char* dst, uint32_t cap) {
   const uint32_t len = ReadArgU32();
-  const uint32_t left = g_ArgCursor <= g_ArgLen ? g_ArgLen - g_ArgCursor : 0;
+  ScriptArgs& a = g_ScriptArgs;
+  const uint32_t left = a.cursor <= a.length ? a.length - a.cursor : 0;
   if (len > left || len >= cap) {
     g_Fault = true;
     if (cap) dst[0] = '\0';
     return 0;
   }
-  std::memcpy(dst, g_Args + g_ArgCursor, len);
+  std::memcpy(dst, a.bytes + a.cursor, len);
   dst[len] = '\0';
-  g_ArgCursor = uint8_t(g_ArgCursor + len);
+  a.cursor = uint8_t(a.cursor + len);
   return len;
 }
 
@@ -353,6 +346,6 @@ uint32_t ReadArgFlag(uint32_t* state) {
   return index;
 }
 
-uint32_t ArgCursor() { return g_ArgCursor; }
-uint32_t ArgLength() { return g_ArgLen; }
-const uint8_t* ArgBytes() { return g_Args; }
+uint32_t ArgCursor() { return g_ScriptArgs.cursor; }
+uint32_t ArgLength() { return g_ScriptArgs.length; }
+const uint8_t* ArgBytes() { return g_ScriptArgs.bytes; }
