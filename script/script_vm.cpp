@@ -19,6 +19,19 @@ uint32_t g_ProgramSize = 0;
 uint32_t g_ScenarioSize = 0;
 
 uint32_t g_InstrOffset = 0;
+// The state's copy of the running instruction's arguments is made when
+// the state is read (or the code under it changes), not at every fetch.
+bool g_InstrArgsPending = false;
+
+void SyncInstructionArgs() {
+  if (!g_InstrArgsPending) return;
+  g_InstrArgsPending = false;
+  const ScriptArgs& a = g_ScriptArgs;
+  const uint32_t trailer = g_State.instrTrailer;
+  const uint32_t copied = trailer < a.length ? trailer : a.length;
+  std::memcpy(g_State.instrArgs, a.bytes, copied);
+  if (trailer > copied) std::memset(g_State.instrArgs + copied, 0, trailer - copied);
+}
 
 char g_Archive[kScriptArchivePathSize] = "script\\script.vlt";
 bool g_ClearFlagsPending = false;
@@ -39,6 +52,7 @@ void CopyName(char* field, const char* name) {
 }
 
 uint32_t LoadMember(const char* name, uint8_t* buffer, uint32_t* size) {
+  SyncInstructionArgs();
   uint32_t n = (name && *name) ? ORB_DataMergeLoad(g_Archive, name, buffer, kScriptCodeSize) : 0;
   // A member that was not delivered leaves nothing runnable: the next
   // fetch fails instead of running stale bytes.
@@ -64,9 +78,7 @@ bool Fetch(uint32_t* opcode) {
   g_ScriptArgs = ScriptArgs{args, n, 0};
   pos += n + 4;
   // The state keeps the trailer's count of argument bytes (zeros past N).
-  const uint32_t copied = trailer < n ? trailer : n;
-  std::memcpy(g_State.instrArgs, args, copied);
-  if (trailer > copied) std::memset(g_State.instrArgs + copied, 0, trailer - copied);
+  g_InstrArgsPending = true;
   g_State.instrTrailer = trailer;
   g_State.instrOpcode = uint16_t(*opcode);
   return true;
@@ -188,6 +200,7 @@ uint32_t StartHostScenario(const char* fullName, uint32_t value) {
 bool HostScenarioRunning() { return g_HostScenario; }
 
 uint32_t StepScript() {
+  const ScriptTables* const tables[2] = {&ProgramTables(), &ScenarioTables()};
   for (uint32_t count = 0;; ++count) {
     if (count >= kScriptFrameBudget) return Faulted();
     if (g_HostScenario && g_State.mode != kScriptScenario) {
@@ -203,8 +216,7 @@ uint32_t StepScript() {
       uint32_t opcode = 0;
       if (!Fetch(&opcode)) return Faulted();
       if (g_State.mode == kScriptProgram && g_State.skip && opcode != 3 && opcode != 4) continue;
-      const ScriptTables& tables = g_State.mode == kScriptProgram ? ProgramTables() : ScenarioTables();
-      ScriptHandler handler = Lookup(tables, opcode);
+      ScriptHandler handler = Lookup(*tables[g_State.mode == kScriptProgram ? 0 : 1], opcode);
       if (!handler) return Faulted();
       result = handler();
     }
@@ -247,7 +259,11 @@ void StoreScriptFlag(uint32_t index, uint32_t state) {
 
 // ---- State ----
 
-ScriptState& GetScriptState() { return g_State; }
+ScriptState& GetScriptState() {
+  SyncInstructionArgs();
+  return g_State;
+}
+ScriptState& RunningScriptState() { return g_State; }
 uint32_t GetScriptProgramPos() { return g_State.programPos; }
 uint32_t GetScriptScenarioPos() { return g_State.scenarioPos; }
 uint32_t GetScriptMode() { return g_State.mode; }
@@ -271,6 +287,7 @@ bool RestoreScriptState(const ScriptState& state) {
     ResetScriptVM();
     return false;
   }
+  g_InstrArgsPending = false;  // the copied state has its own
   g_State = state;
   g_Resume = nullptr;
   g_Fault = false;
@@ -281,8 +298,15 @@ bool RestoreScriptState(const ScriptState& state) {
 
 // ---- Buffers ----
 
-uint8_t* ScriptProgramBuffer() { return g_Program; }
-uint8_t* ScriptScenarioBuffer() { return g_Scenario; }
+// The caller may write the code: the running instruction's copy is taken first.
+uint8_t* ScriptProgramBuffer() {
+  SyncInstructionArgs();
+  return g_Program;
+}
+uint8_t* ScriptScenarioBuffer() {
+  SyncInstructionArgs();
+  return g_Scenario;
+}
 uint32_t ScriptProgramSize() { return g_ProgramSize; }
 uint32_t ScriptScenarioSize() { return g_ScenarioSize; }
 
@@ -325,11 +349,6 @@ uint32_t ReadArgString(char* dst, uint32_t cap) {
   return len;
 }
 
-uint32_t ReadArgValue() {
-  const uint32_t kind = ReadArgU32();
-  const uint32_t v = ReadArgU32();
-  return kind == 2 ? GetScriptVar(v) : v;
-}
 
 uint32_t ReadArgVar(uint32_t* value) {
   const uint32_t index = ReadArgU32();

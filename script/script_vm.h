@@ -137,6 +137,9 @@ uint32_t TestScriptFlag(uint32_t index);                // 0 for 512 and above
 
 // ---- State ----
 ScriptState& GetScriptState();
+// For handlers reading and moving the control fields: the state without
+// bringing its copy of the running instruction's arguments up to date.
+ScriptState& RunningScriptState();
 uint32_t GetScriptProgramPos();
 uint32_t GetScriptScenarioPos();
 uint32_t GetScriptMode();
@@ -223,7 +226,11 @@ inline uint32_t ReadArgU32() {
 // returns its length. A length past the instruction's arguments, or that
 // does not fit dst, marks the instruction malformed and yields "".
 uint32_t ReadArgString(char* dst, uint32_t cap);
-uint32_t ReadArgValue();
+inline uint32_t ReadArgValue() {
+  const uint32_t kind = ReadArgU32();
+  const uint32_t v = ReadArgU32();
+  return kind == 2 ? GetScriptVar(v) : v;
+}
 uint32_t ReadArgVar(uint32_t* value = nullptr);   // returns the index
 uint32_t ReadArgFlag(uint32_t* state = nullptr);  // returns the flag index
 uint32_t ArgCursor();
