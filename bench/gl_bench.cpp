@@ -299,6 +299,7 @@ void BM_GlOpaqueFullScreenPicture(benchmark::State& state) {
   plat::Texture* tex = q->pTexture;
   float u = tex ? 800.0f / float(tex->Width()) : 1, v = tex ? 600.0f / float(tex->Height()) : 1;
   g->SetQuadUV(q, 0, 0, 0, v, u, 0, u, v);
+  g->SetQuadTranslation(q, 0, 0, 0.5f);
   g->SetQuadColour(q, 0xFFFFFFFF);
   g->SetQuadFlags(q, kQuadDrawn);
   for (auto _ : state) {
@@ -310,6 +311,9 @@ void BM_GlOpaqueFullScreenPicture(benchmark::State& state) {
     d->Present();
     Finish();
   }
+  std::vector<uint32_t> px;
+  if (!d->ReadPixels(px) || px.size() != 800 * 600 || px[300 * 800 + 400] != 0xFF4080C0u)
+    state.SkipWithError("the picture was not drawn");
   g->ReleaseQuad(q, 1);
   NQ_DestroyGraphicsSystem(g);
   NQ_ReleaseAllTextures();
@@ -339,6 +343,10 @@ void BM_RawOpaqueFullScreenQuad(benchmark::State& state) {
     RawDraw(tris, tex, false);
     t.Swap();
   }
+  uint32_t centre = 0;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+  glReadPixels(400, 300, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &centre);
+  if (centre != 0xFF4080C0u) state.SkipWithError("the quad was not drawn");
   glDeleteTextures(1, &tex);
 }
 BENCHMARK(BM_RawOpaqueFullScreenQuad)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -66,9 +67,27 @@ public:
   HResult Unlock() override;
   HResult UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) override;
   bool Upload();
-  // Every texel's alpha is full (a format without alpha, or one with it
-  // all set): drawn with full vertex alpha it covers what lies behind.
-  bool Opaque() const { return m_opaque; }
+  // Every texel's alpha in the texel rectangle [x0, x1] x [y0, y1] is full
+  // (a format without alpha, or one with it all set there): drawn with full
+  // vertex alpha it covers what lies behind. Kept by blocks of texels, as
+  // pictures sit in the corner of larger power-of-two textures.
+  bool OpaqueIn(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
+    if (!HasAlpha()) return true;
+    for (uint32_t by = y0 / kBlock; by <= y1 / kBlock; ++by)
+      for (uint32_t bx = x0 / kBlock; bx <= x1 / kBlock; ++bx) {
+        if (m_opaqueBlock[size_t(by) * m_blocksX + bx]) continue;
+        // A block the rectangle covers only in part is looked at texel by texel.
+        const uint32_t bx0 = std::max(x0, bx * kBlock), bx1 = std::min(x1, bx * kBlock + kBlock - 1);
+        const uint32_t by0 = std::max(y0, by * kBlock), by1 = std::min(y1, by * kBlock + kBlock - 1);
+        const bool whole = bx0 == bx * kBlock && by0 == by * kBlock && bx1 == bx * kBlock + kBlock - 1 &&
+                           by1 == by * kBlock + kBlock - 1;
+        if (whole || !TexelsOpaque(bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1)) return false;
+      }
+    return true;
+  }
+  bool HasAlpha() const {
+    return m_format == TexFormat::A8R8G8B8 || m_format == TexFormat::A4R4G4B4 || m_format == TexFormat::A1R5G5B5;
+  }
   void Orphan() {  // the device went first: the GL name died with its context
     m_dev = nullptr;
     m_name = 0;
@@ -84,8 +103,11 @@ private:
   std::vector<uint8_t> m_pixels;
   GLuint m_name = 0;
   bool m_locked = false;
-  bool m_opaque = false;
-  bool OpaqueIn(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
+  static constexpr uint32_t kBlock = 16;
+  uint32_t m_blocksX = 0;
+  std::vector<uint8_t> m_opaqueBlock;
+  bool TexelsOpaque(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
+  void UpdateOpacity(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 };
 
 class GlVertexBuffer final : public VertexBuffer {
@@ -411,7 +433,7 @@ GlTexture::~GlTexture() {
   }
 }
 
-bool GlTexture::OpaqueIn(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const {
+bool GlTexture::TexelsOpaque(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const {
   const uint32_t bpp = BytesPerPixel(m_format);
   for (uint32_t y = y0; y < y0 + h; ++y) {
     const uint8_t* row = m_pixels.data() + (size_t(y) * m_w + x0) * bpp;
@@ -434,6 +456,20 @@ bool GlTexture::OpaqueIn(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const
   return true;
 }
 
+// Brings the blocks that the written rectangle touches up to date.
+void GlTexture::UpdateOpacity(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  if (!HasAlpha()) return;
+  m_blocksX = (m_w + kBlock - 1) / kBlock;
+  const uint32_t blocksY = (m_h + kBlock - 1) / kBlock;
+  if (m_opaqueBlock.size() != size_t(m_blocksX) * blocksY) m_opaqueBlock.assign(size_t(m_blocksX) * blocksY, 0);
+  for (uint32_t by = y / kBlock; by <= (y + h - 1) / kBlock; ++by)
+    for (uint32_t bx = x / kBlock; bx <= (x + w - 1) / kBlock; ++bx) {
+      const uint32_t x0 = bx * kBlock, y0 = by * kBlock;
+      m_opaqueBlock[size_t(by) * m_blocksX + bx] =
+          TexelsOpaque(x0, y0, std::min(kBlock, m_w - x0), std::min(kBlock, m_h - y0)) ? 1 : 0;
+    }
+}
+
 bool GlTexture::Upload() {
   if (!m_dev) return false;
   m_dev->MakeCurrent();
@@ -446,7 +482,7 @@ bool GlTexture::Upload() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(m_w), GLsizei(m_h), 0, f.format, f.type, m_pixels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
-  m_opaque = OpaqueIn(0, 0, m_w, m_h);
+  UpdateOpacity(0, 0, m_w, m_h);
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -473,8 +509,7 @@ HResult GlTexture::UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
                   m_pixels.data() + (size_t(y) * m_w + x) * bpp);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
-  // Only a loss of opacity is seen here; a texture that was not opaque stays so.
-  if (m_opaque) m_opaque = OpaqueIn(x, y, w, h);
+  UpdateOpacity(x, y, w, h);
   return glGetError() == GL_NO_ERROR ? kOk : kFail;
 }
 
@@ -853,13 +888,52 @@ bool GlDevice::CoversBehind(const uint8_t* v, uint32_t n, uint32_t stride) const
   const uint32_t* ts = m_tss[0];
   GlTexture* t = m_tex[0];
   const bool textured = ts[uint32_t(TSS::ColorOp)] != kTopDisable && t && t->Name();
+  // The texels the draw samples: the box of its coordinates, a texel wider
+  // on each side for linear filtering, unless the picture sits texel for
+  // pixel (each texel centre on a pixel centre, where the neighbour's
+  // weight is nothing); coordinates that wrap count as not known.
+  auto texelsFull = [&] {
+    if (!t->HasAlpha()) return true;
+    if (!((m_fvf >> 8) & 0xF)) return false;
+    const uint32_t at = ((m_fvf & kFvfXyzRhw) ? 16 : 12) + ((m_fvf & kFvfNormal) ? 12 : 0) + ((m_fvf & 0x020) ? 4 : 0) +
+                        ((m_fvf & kFvfDiffuse) ? 4 : 0) + ((m_fvf & kFvfSpecular) ? 4 : 0);
+    const float w = float(t->Width()), h = float(t->Height());
+    float u0 = 2, v0 = 2, u1 = -1, v1 = -1;
+    bool texelForPixel = true;
+    float dx0 = 0, dy0 = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      float xy[2], uv[2];
+      std::memcpy(xy, v + size_t(i) * stride, sizeof xy);
+      std::memcpy(uv, v + size_t(i) * stride + at, sizeof uv);
+      u0 = std::min(u0, uv[0]), u1 = std::max(u1, uv[0]);
+      v0 = std::min(v0, uv[1]), v1 = std::max(v1, uv[1]);
+      const float dx = uv[0] * w - xy[0], dy = uv[1] * h - xy[1];
+      if (i == 0) dx0 = dx, dy0 = dy;
+      texelForPixel = texelForPixel && dx == dx0 && dy == dy0;
+    }
+    if (!(u0 >= 0 && v0 >= 0 && u1 <= 1 && v1 <= 1)) return false;
+    texelForPixel = texelForPixel && dx0 - std::floor(dx0) == 0.5f && dy0 - std::floor(dy0) == 0.5f;
+    const bool linear = ts[uint32_t(TSS::MinFilter)] == kFilterLinear || ts[uint32_t(TSS::MagFilter)] == kFilterLinear;
+    uint32_t x0, y0, x1, y1;
+    if (!linear || texelForPixel) {
+      x0 = uint32_t(u0 * w), y0 = uint32_t(v0 * h);
+      x1 = uint32_t(std::ceil(u1 * w)), y1 = uint32_t(std::ceil(v1 * h));
+      x1 = x1 > x0 ? x1 - 1 : x0, y1 = y1 > y0 ? y1 - 1 : y0;
+    } else {
+      auto lo = [](float x) { return x < 1 ? 0u : uint32_t(x - 1); };
+      x0 = lo(u0 * w), y0 = lo(v0 * h);
+      x1 = uint32_t(u1 * w + 1), y1 = uint32_t(v1 * h + 1);
+    }
+    x1 = std::min(x1, t->Width() - 1), y1 = std::min(y1, t->Height() - 1);
+    return t->OpaqueIn(x0, y0, x1, y1);
+  };
   // Stage 1 drawing too would need its own reckoning.
   if (textured && m_tss[1][uint32_t(TSS::ColorOp)] != kTopDisable) return false;
   if (!textured) return diffuseFull();
   auto full = [&](uint32_t arg) -> int {  // 1 full, 0 not, -1 unknown
     if (arg & 0x30) return -1;  // complement or replicate
     switch (arg) {
-      case kTaTexture: return t->Opaque() ? 1 : 0;
+      case kTaTexture: return texelsFull() ? 1 : 0;
       case kTaDiffuse:
       case kTaCurrent: return diffuseFull() ? 1 : 0;
       case kTaTFactor: return (rs[uint32_t(RS::TextureFactor)] >> 24) == 0xFF ? 1 : 0;
