@@ -1,13 +1,12 @@
 #include "gamedata/game_data_access.h"
+#include "platform/result.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "app/game_app.h"
 #include "engine/save_files.h"
-#include "scene/scene_base.h"
 #include "engine/texture_table.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -42,7 +41,9 @@ uint32_t UnitCount(uint32_t side) { return side == kSidePlayer ? kOwnUnitCount :
 ShipData* Ships(GameData& d, uint32_t side) { return side == kSidePlayer ? d.ownShips : d.enemyShips; }
 UnitRecord* Units(GameData& d, uint32_t side) { return side == kSidePlayer ? d.ownUnits : d.enemyUnits; }
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+// Sums of a stored value and a caller's delta are taken in 64 bits: a
+// script's delta may be anything a signed 32-bit value holds.
+int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
 
 // The partner record of chara 2..9 when it is present, else null.
 CharaWork* PresentPartnerCandidate(uint32_t chara) {
@@ -61,11 +62,14 @@ TradeRecord* Merchant(GameData& d, int32_t trade, bool weekStart) {
 }
 }  // namespace
 
+// The application's current campaign record, installed at start-up.
+static GameData* (*g_source)() = nullptr;
+
 GameData* CampaignData() {
   if (g_bound) return g_bound;
-  if (g_pApp && g_pApp->CurrentScene()) return g_pApp->CurrentScene()->m_pGameData;
-  return nullptr;
+  return g_source ? g_source() : nullptr;
 }
+void SetCampaignDataSource(GameData* (*source)()) { g_source = source; }
 void BindGameData(GameData* data) { g_bound = data; }
 
 // ---- Records by index ----
@@ -386,10 +390,10 @@ int32_t AdjustCharaStats(uint32_t chara, int32_t dSpace, int32_t dOperation, int
   if (!c) return -3;
   if (c->notJoined) return -1;
   if (c->lost) return -2;
-  if (dSpace) c->space = uint16_t(Clamp(int32_t(c->space) + dSpace, 0, 999));
-  if (dOperation) c->operation = uint16_t(Clamp(int32_t(c->operation) + dOperation, 0, 999));
-  if (dMorale) c->morale = uint8_t(Clamp(int32_t(c->morale) + dMorale, 0, 99));
-  if (dAffection) c->affection = uint8_t(Clamp(int32_t(c->affection) + dAffection, 0, 99));
+  if (dSpace) c->space = uint16_t(Clamp(int64_t(c->space) + dSpace, 0, 999));
+  if (dOperation) c->operation = uint16_t(Clamp(int64_t(c->operation) + dOperation, 0, 999));
+  if (dMorale) c->morale = uint8_t(Clamp(int64_t(c->morale) + dMorale, 0, 99));
+  if (dAffection) c->affection = uint8_t(Clamp(int64_t(c->affection) + dAffection, 0, 99));
   return 0;
 }
 
@@ -401,7 +405,7 @@ int32_t AdjustShipValues(uint32_t ship, int32_t d0, int32_t d1, int32_t d2) {
   U16Pair* pairs[3] = {&s->stats.strength, &s->stats.attackMaterial, &s->stats.arms};
   int32_t deltas[3] = {d0, d1, d2};
   for (int k = 0; k < 3; ++k)
-    if (deltas[k]) pairs[k]->cur = uint16_t(Clamp(int32_t(pairs[k]->cur) + deltas[k], 0, pairs[k]->max));
+    if (deltas[k]) pairs[k]->cur = uint16_t(Clamp(int64_t(pairs[k]->cur) + deltas[k], 0, pairs[k]->max));
   return 0;
 }
 
@@ -426,10 +430,10 @@ bool ItemCounts(GameData& d, uint32_t item, int32_t trade, uint32_t** live, uint
 
 uint32_t AddItem(uint32_t item, int32_t trade) {
   GameData* d = CampaignData();
-  if (!d || item >= kItemKinds) return 0x80004005;
+  if (!d || item >= kItemKinds) return plat::kFail;
   uint32_t* live = nullptr;
   uint32_t* copy = nullptr;
-  if (!ItemCounts(*d, item, trade, &live, &copy)) return 0x80004005;
+  if (!ItemCounts(*d, item, trade, &live, &copy)) return plat::kFail;
   if (*live < 255) ++*live;
   if (*copy < 255) ++*copy;
   return 0;
@@ -437,10 +441,10 @@ uint32_t AddItem(uint32_t item, int32_t trade) {
 
 uint32_t RemoveItem(uint32_t item, int32_t trade, uint32_t copyOnly) {
   GameData* d = CampaignData();
-  if (!d || item >= kItemKinds) return 0x80004005;
+  if (!d || item >= kItemKinds) return plat::kFail;
   uint32_t* live = nullptr;
   uint32_t* copy = nullptr;
-  if (!ItemCounts(*d, item, trade, &live, &copy)) return 0x80004005;
+  if (!ItemCounts(*d, item, trade, &live, &copy)) return plat::kFail;
   if (!copyOnly) {
     if (*live > 0) --*live;
     if (trade == kPlayerTrade && *live == 0) d->weeksHeld[item] = 0;

@@ -320,7 +320,9 @@ public:
     MainWindow().ShowSystemCursor(show);
     return was;
   }
-  void SetCursorPosition(int x, int y) override { MainWindow().WarpCursor(x, y); }
+  // The device cursor is the desktop pointer, which already stands there:
+  // only the game's own requests (NQ_SetMousePos) move it.
+  void SetCursorPosition(int, int) override {}
 
   DeviceStats Stats() const override { return m_stats; }
 

@@ -2,14 +2,15 @@
 
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
 #include "script/layer_picture.h"
 #include "platform/clock.h"
+#include "platform/result.h"
 
 namespace {
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr uint32_t kClear = 0x00FFFFFF, kOpaque = 0xFFFFFFFF;
 
 uint32_t Alpha(uint32_t elapsed, uint32_t duration) {
@@ -34,9 +35,10 @@ uint32_t CharaLayer::InvalidateDeviceObjects() { return m_Slots.Phase(&Sprite::I
 uint32_t CharaLayer::LoadChara(const char* name) {
   if (m_bBusy || !name) return kFail;
   m_Slots.Destroy(m_Slots.load);
-  Sprite* sprite = LoadLayerPicture(m_pGraph, "chara", name);
+  char member[kLayerMemberSize];
+  Sprite* sprite = LoadLayerPicture(m_pGraph, "chara", name, member);
   if (!sprite) {
-    NQ_Trace("LoadChara Error %s:%s:%d", name, "varrow_chara", __LINE__);
+    NQ_Trace("LoadChara Error %s:%s:%d", member, "varrow_chara", __LINE__);
     return kFail;
   }
   m_Slots.TakeLoaded(sprite);
