@@ -48,9 +48,10 @@ plat::Device* Device() {
 
 void Finish() { glFinish(); }
 
-// The raw-GL side: an 800 x 600 target of its own, blitted to the window.
+// The raw-GL side: an 800 x 600 target of its own with a depth buffer, as
+// the game's, cleared whole with one call and blitted to the window.
 struct RawTarget {
-  GLuint fbo = 0, tex = 0;
+  GLuint fbo = 0, tex = 0, depth = 0;
   RawTarget() {
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -60,10 +61,15 @@ struct RawTarget {
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 800, 600);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
   }
   ~RawTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &depth);
     glDeleteTextures(1, &tex);
   }
   // Everything the device may have left set that a raw draw would feel.
@@ -93,7 +99,8 @@ struct RawTarget {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   void Swap() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
