@@ -882,7 +882,7 @@ bool GlDevice::CoversBehind(const uint8_t* v, uint32_t n, uint32_t stride) const
   if (!(sb == 12 || (sb == kBlendSrcAlpha && db == kBlendInvSrcAlpha))) return false;
   auto diffuseFull = [&] {
     if (!(m_fvf & kFvfDiffuse)) return true;  // white
-    const uint32_t at = ((m_fvf & kFvfXyzRhw) ? 16 : 12) + ((m_fvf & kFvfNormal) ? 12 : 0) + 3;
+    const uint32_t at = ((m_fvf & kFvfXyzRhw) ? 16 : 12) + ((m_fvf & kFvfNormal) ? 12 : 0) + ((m_fvf & 0x020) ? 4 : 0) + 3;
     for (uint32_t i = 0; i < n; ++i)
       if (v[size_t(i) * stride + at] != 0xFF) return false;
     return true;
