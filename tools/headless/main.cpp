@@ -4,15 +4,21 @@
 //
 //   varrow-headless [--dir FOLDER] [--frames N] [--events FILE]
 //                   [--capture FRAME:FILE.png]... [--scene ID]
+//                   [--load SLOT] [--save SLOT] [--dump SCENE:FILE]
 //
 // Event file: one event a line, "FRAME WHAT ...":
 //   12 key down 0x1C      12 key up 0x1C        (DirectInput key codes)
 //   30 mouse move 400 0   30 mouse down 0       30 mouse up 0
 //   40 wheel -120         50 alt-f4             50 capture out.png
+//   60 pick save/x.png    60 pick cancel        (the next file chooser's answer)
+//   60 scene 8            (the current scene asks for scene 8)
 // Events of frame N reach the game just before frame N's logic runs.
+// Every scene the game makes is printed to stdout as "FRAME scene ID"
+// (frame 0 for those made at start-up).
 // Exit code: the game's (0 after a normal end), 1 when start-up failed,
-// 2 for bad arguments, 3 when an asked capture was not written, 4 when
-// another run holds the installation folder and captures were asked.
+// 2 for bad arguments or a save slot --load refuses, 3 when an asked
+// capture, the --save slot or the --dump file was not written, 4 when
+// another run holds the installation folder and output was asked.
 #include <SDL.h>
 #include <png.h>
 #include <unistd.h>
@@ -30,10 +36,13 @@
 #include "app/game_app.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/file_chooser.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "scene/scene_base.h"
+#include "tools/headless/slot_options.h"
 
 namespace {
 
@@ -86,12 +95,59 @@ public:
   int mouseX = 0, mouseY = 0;
   bool failedCapture = false;
   std::set<uint32_t> captured;
+  int saveSlot = -1;   // --save: the slot written when the run ends
+  int dumpScene = -1;  // --dump: the scene whose leaving writes the GameData
+  std::string dumpPath;
+  bool failedWrite = false;
+
+  uint32_t printedSerial = 0;
+
+  // One line for each scene made since the last call.
+  void PrintSwitches() {
+    if (m_SceneSerial == printedSerial) return;
+    printedSerial = m_SceneSerial;
+    std::printf("%u scene %u\n", frame, m_SceneId);
+    std::fflush(stdout);
+  }
 
   uint32_t FrameMove() override {
+    const uint32_t sceneBefore = m_pScene ? m_SceneId : 0xFFFFFFFFu;
+    const uint32_t hr = StepFrame();
+    if (dumpScene >= 0 && sceneBefore == uint32_t(dumpScene) && (!m_pScene || m_SceneId != sceneBefore)) DumpLiveData();
+    return hr;
+  }
+
+  uint32_t FinalCleanup() override {
+    // The live state is still whole here: the script engine goes below.
+    if (dumpScene >= 0 && m_pScene && m_SceneId == uint32_t(dumpScene)) DumpLiveData();
+    if (saveSlot >= 0 && !SaveLiveState(uint32_t(saveSlot), m_GameData)) {
+      std::fprintf(stderr, "varrow-headless: cannot write save slot %d\n", saveSlot);
+      failedWrite = true;
+    }
+    return GameApp::FinalCleanup();
+  }
+
+  void Shutdown() { Cleanup3DEnvironment(); }
+
+  void DumpLiveData() {
+    if (!DumpGameData(dumpPath, m_GameData)) {
+      std::fprintf(stderr, "varrow-headless: cannot write the GameData to %s\n", dumpPath.c_str());
+      failedWrite = true;
+    }
+  }
+
+  uint32_t StepFrame() {
     ++frame;
     auto it = events.find(frame);
     if (it != events.end()) {
-      for (const Event& e : it->second) Push(e);
+      for (const Event& e : it->second) {
+        if (e.what == "scene" && !e.args.empty()) {
+          // As the scene's own request would be: read after its frame.
+          if (m_pScene) m_pScene->RequestScene(uint32_t(std::strtoul(e.args[0].c_str(), nullptr, 0)));
+          continue;
+        }
+        Push(e);
+      }
       // Deliver them now, as if they had arrived just before this frame.
       plat::Message msg;
       while (m_hWnd && m_hWnd->Peek(msg)) {
@@ -104,6 +160,7 @@ public:
       }
     }
     uint32_t hr = GameApp::FrameMove();
+    PrintSwitches();
     if (frame >= frameLimit && m_hWnd) m_hWnd->Post(plat::kMsgClose);
     return hr;
   }
@@ -167,6 +224,11 @@ private:
     } else if (e.what == "wheel") {
       ev.type = SDL_MOUSEWHEEL;
       ev.wheel.y = num(0) / 120;
+    } else if (e.what == "pick" && !e.args.empty()) {
+      // The next file chooser's answer: a path, or "cancel".
+      if (e.args[0] == "cancel") plat::QueueChooserCancel();
+      else plat::QueueChooserPath(e.args[0]);
+      return;
     } else if (e.what == "alt-f4") {
       m_hWnd->Post(plat::kMsgCommand, plat::kCmdExit);
       return;
@@ -187,7 +249,15 @@ bool ReadEvents(const std::string& path, HeadlessApp& app) {
     uint32_t frame = 0;
     Event e;
     if (!(ss >> frame >> e.what)) continue;
-    for (std::string a; ss >> a;) e.args.push_back(a);
+    if (e.what == "pick") {
+      // The rest of the line is the path, spaces and all.
+      std::string rest;
+      std::getline(ss >> std::ws, rest);
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
+      e.args.push_back(rest);
+    } else {
+      for (std::string a; ss >> a;) e.args.push_back(a);
+    }
     if (e.what == "capture" && !e.args.empty()) app.captures[frame].push_back(e.args[0]);
     else app.events[frame].push_back(e);
   }
@@ -199,11 +269,15 @@ struct Options {
   uint32_t frames = 120;
   int scene = -1;
   std::vector<std::pair<uint32_t, std::string>> captures;
+  std::string loadSlot;  // --load: a slot number or a slot file
+  int saveSlot = -1;
+  int dumpScene = -1;
+  std::string dumpPath;
 };
 
 constexpr const char* kUsage =
     "usage: varrow-headless [--dir FOLDER] [--frames N] [--events FILE] [--capture FRAME:FILE.png]... "
-    "[--scene ID]\n";
+    "[--scene ID] [--load SLOT] [--save SLOT] [--dump SCENE:FILE]\n";
 
 // A whole decimal number in [0, max]; false for anything else.
 bool ParseCount(const std::string& text, uint32_t max, uint32_t& out) {
@@ -250,6 +324,20 @@ Options ParseArguments(int argc, char** argv) {
       if (colon == std::string::npos || colon + 1 == v.size() || !ParseCount(v.substr(0, colon), 0xFFFFFFFEu, frame))
         bad("--capture FRAME:FILE.png, not " + v);
       o.captures.push_back({frame, v.substr(colon + 1)});
+    } else if (a == "--load") {
+      o.loadSlot = next();
+    } else if (a == "--save") {
+      std::string v = next();
+      o.saveSlot = ParseSlotNumber(v);
+      if (o.saveSlot < 0) bad("--save takes a slot 0..63, not " + v);
+    } else if (a == "--dump") {
+      std::string v = next();
+      size_t colon = v.find(':');
+      uint32_t id = 0;
+      if (colon == std::string::npos || colon + 1 == v.size() || !ParseCount(v.substr(0, colon), 13u, id))
+        bad("--dump SCENE:FILE, not " + v);
+      o.dumpScene = int(id);
+      o.dumpPath = v.substr(colon + 1);
     } else {
       bad("unknown option " + a);
     }
@@ -257,7 +345,7 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
-bool AsksForOutput(const HeadlessApp& app) { return !app.captures.empty(); }
+bool AsksForOutput(const HeadlessApp& app) { return !app.captures.empty() || app.saveSlot >= 0 || app.dumpScene >= 0; }
 
 // The virtual clock also paces the sound: each frame the mixer gives out
 // one frame's share of samples, so that sounds end at the same frame on
@@ -278,8 +366,12 @@ private:
 // Switches to the asked scene after start-up; false (after closing the
 // window) when it cannot be made.
 bool StartScene(HeadlessApp& app, int scene) {
+  app.PrintSwitches();
   if (scene < 0) return true;
-  if (!plat::Failed(app.SwitchScene(uint32_t(scene)))) return true;
+  if (!plat::Failed(app.SwitchScene(uint32_t(scene)))) {
+    app.PrintSwitches();
+    return true;
+  }
   std::fprintf(stderr, "varrow-headless: scene %d cannot be started\n", scene);
   app.MsgProc(app.MainWnd(), plat::kMsgClose, 0, 0);
   return false;
@@ -321,6 +413,9 @@ int main(int argc, char** argv) {
   for (auto& [frame, path] : opt.captures) app->captures[frame].push_back(path);
   for (auto& [frame, paths] : app->captures)
     for (std::string& p : paths) p = absolute(p);
+  app->saveSlot = opt.saveSlot;
+  app->dumpScene = opt.dumpScene;
+  if (opt.dumpScene >= 0) app->dumpPath = absolute(opt.dumpPath);
 
   // One run per installation folder (the game takes the same lock).
   plat::InstanceLock lock;
@@ -336,12 +431,18 @@ int main(int argc, char** argv) {
   int code;
   if (plat::Failed(app->Create())) {
     code = 1;
+  } else if (!opt.loadSlot.empty() && !LoadSaveSlot(opt.loadSlot, absolute(opt.loadSlot), app->m_GameData)) {
+    std::fprintf(stderr, "varrow-headless: save slot %s cannot be loaded\n", opt.loadSlot.c_str());
+    app->saveSlot = -1;  // nothing of this run is written
+    app->dumpScene = -1;
+    app->Shutdown();
+    code = 2;
   } else if (!StartScene(*app, opt.scene)) {
     code = 2;
   } else {
     code = app->Run();
   }
-  if (code == 0 && (app->failedCapture || app->MissedCaptures())) code = 3;
+  if (code == 0 && (app->failedCapture || app->failedWrite || app->MissedCaptures())) code = 3;
   delete app;
   g_pApp = nullptr;
   plat::SetClockSource(nullptr);
