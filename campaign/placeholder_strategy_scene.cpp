@@ -1,9 +1,11 @@
 // A stand-in for the strategic map scene until the map is built: it owns
 // the map's shared panels, runs the port call of a campaign loaded in that
 // phase, lets the player pick a unit on the unit panel and opens the unit
-// organisation on F3.
+// organisation on F3. A campaign that has not opened its stage runs the
+// opening first, as far as it stands without the map.
 #include <new>
 
+#include "campaign/fleet_organisation_run.h"
 #include "campaign/map_panel_host.h"
 #include "campaign/strategy_scene.h"
 #include "engine/input.h"
@@ -24,25 +26,31 @@ public:
     return SceneBase::FinalCleanup();
   }
   uint32_t InitDeviceObjects(plat::Device* device) override {
+    if (uint32_t hr = m_Fleet.InitDeviceObjects(device)) return hr;
     if (uint32_t hr = MapPanelsDevicePhase(m_Host, 0, device)) return hr;
     return SceneBase::InitDeviceObjects(device);
   }
   uint32_t RestoreDeviceObjects() override {
+    if (uint32_t hr = m_Fleet.RestoreDeviceObjects()) return hr;
     if (uint32_t hr = MapPanelsDevicePhase(m_Host, 1, nullptr)) return hr;
     return SceneBase::RestoreDeviceObjects();
   }
   uint32_t DeleteDeviceObjects() override {
+    if (uint32_t hr = m_Fleet.DeleteDeviceObjects()) return hr;
     if (uint32_t hr = MapPanelsDevicePhase(m_Host, 2, nullptr)) return hr;
     return SceneBase::DeleteDeviceObjects();
   }
   uint32_t InvalidateDeviceObjects() override {
+    if (uint32_t hr = m_Fleet.InvalidateDeviceObjects()) return hr;
     if (uint32_t hr = MapPanelsDevicePhase(m_Host, 3, nullptr)) return hr;
     return SceneBase::InvalidateDeviceObjects();
   }
 
   uint32_t FrameMove() override {
     const bool paused = m_pSystemMenu && m_pSystemMenu->IsOpen();
-    if (!paused && m_pGameData) {
+    if (!paused && m_pGameData && RunStageOpeningStandIn(*this, *m_pGameData, m_Fleet)) {
+      if (uint32_t hr = m_Fleet.FrameMove()) return hr;
+    } else if (!paused && m_pGameData) {
       CreateMapUnitPanel(*this, m_Host);
       Step();
       if (uint32_t hr = FrameMoveMapPanels(m_Host)) return hr;
@@ -51,6 +59,7 @@ public:
   }
 
   uint32_t Render() override {
+    m_Fleet.Render();
     RenderMapPanels(m_Host);
     return SceneBase::Render();
   }
@@ -79,6 +88,7 @@ private:
   }
 
   MapPanelHost m_Host;
+  FleetOrganisationRun m_Fleet;
   uint32_t m_bOrganising = 0;
 };
 

@@ -83,9 +83,10 @@ TEST(SaveSceneE2e, SaveOverwriteDeleteAndLeaveToTheMap) {
   // The overwrite question: the dialog panel and the message window.
   EXPECT_GT(question.Differing(list, 240, 296, 560, 379), 10000u);
   EXPECT_GT(question.Differing(list, 100, 430, 700, 590), 10000u);
-  // Panel closed, then the picture fades out and the screen goes black.
+  // Panel closed, then the picture fades out and the screen goes black
+  // (the map's stage opening then opens its message window below).
   EXPECT_LT(out.Brightness(100, 580), closed.Brightness(100, 580));
-  EXPECT_EQ(end.At(100, 580), 0u);
+  EXPECT_EQ(end.At(50, 580), 0u);
   EXPECT_EQ(end.At(400, 300), 0u);
 
   // Slot 0 saved (and saved over), slot 1 deleted: a full-size record
