@@ -42,7 +42,9 @@ uint32_t UnitCount(uint32_t side) { return side == kSidePlayer ? kOwnUnitCount :
 ShipData* Ships(GameData& d, uint32_t side) { return side == kSidePlayer ? d.ownShips : d.enemyShips; }
 UnitRecord* Units(GameData& d, uint32_t side) { return side == kSidePlayer ? d.ownUnits : d.enemyUnits; }
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+// Sums of a stored value and a caller's delta are taken in 64 bits: a
+// script's delta may be anything a signed 32-bit value holds.
+int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
 
 // The partner record of chara 2..9 when it is present, else null.
 CharaWork* PresentPartnerCandidate(uint32_t chara) {
@@ -386,10 +388,10 @@ int32_t AdjustCharaStats(uint32_t chara, int32_t dSpace, int32_t dOperation, int
   if (!c) return -3;
   if (c->notJoined) return -1;
   if (c->lost) return -2;
-  if (dSpace) c->space = uint16_t(Clamp(int32_t(c->space) + dSpace, 0, 999));
-  if (dOperation) c->operation = uint16_t(Clamp(int32_t(c->operation) + dOperation, 0, 999));
-  if (dMorale) c->morale = uint8_t(Clamp(int32_t(c->morale) + dMorale, 0, 99));
-  if (dAffection) c->affection = uint8_t(Clamp(int32_t(c->affection) + dAffection, 0, 99));
+  if (dSpace) c->space = uint16_t(Clamp(int64_t(c->space) + dSpace, 0, 999));
+  if (dOperation) c->operation = uint16_t(Clamp(int64_t(c->operation) + dOperation, 0, 999));
+  if (dMorale) c->morale = uint8_t(Clamp(int64_t(c->morale) + dMorale, 0, 99));
+  if (dAffection) c->affection = uint8_t(Clamp(int64_t(c->affection) + dAffection, 0, 99));
   return 0;
 }
 
@@ -401,7 +403,7 @@ int32_t AdjustShipValues(uint32_t ship, int32_t d0, int32_t d1, int32_t d2) {
   U16Pair* pairs[3] = {&s->stats.strength, &s->stats.attackMaterial, &s->stats.arms};
   int32_t deltas[3] = {d0, d1, d2};
   for (int k = 0; k < 3; ++k)
-    if (deltas[k]) pairs[k]->cur = uint16_t(Clamp(int32_t(pairs[k]->cur) + deltas[k], 0, pairs[k]->max));
+    if (deltas[k]) pairs[k]->cur = uint16_t(Clamp(int64_t(pairs[k]->cur) + deltas[k], 0, pairs[k]->max));
   return 0;
 }
 

@@ -430,17 +430,19 @@ uint32_t SceneBase::DrawTextQueue() {
 
 uint32_t SceneBase::ShowMessage(const char* text, uint32_t line) {
   if (!m_pMessage) return kFail;
+  // Every text ends the previous one's substitution, shown or not: an
+  // annotation after a refused main line has no name to be masked against.
+  const uint32_t substituted = m_bPlaceholder;
+  m_bPlaceholder = 0;
   // A text the window would refuse goes to it as it is.
   if (!text || plat::BoundedLen(text, MessageWindow::kLineBytes) >= MessageWindow::kLineBytes)
     return m_pMessage->SetText(text, line);
   char buf[MessageWindow::kLineBytes];
   std::memcpy(buf, text, plat::BoundedLen(text, sizeof buf) + 1);
-  if (m_bPlaceholder && (line & 1)) {
+  if (substituted && (line & 1)) {
     // The annotation above a replaced name is blanked over the name's width.
     MaskPlaceholder(buf, sizeof buf, m_PlaceholderPos, m_PlaceholderKeyLen, m_PlaceholderNameLen);
-    m_bPlaceholder = 0;
   } else {
-    m_bPlaceholder = 0;
     uint32_t pos = 0, keyLen = 0, nameLen = 0;
     if (ReplacePlaceholder(buf, sizeof buf, &pos, &keyLen, &nameLen) == 0) {
       m_bPlaceholder = 1;

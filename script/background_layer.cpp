@@ -33,9 +33,10 @@ uint32_t BackgroundLayer::LoadBG(const char* name) {
   if (m_bBusy || !name) return kFail;
   MarkPictureSeen(name);
   m_Slots.Destroy(m_Slots.load);
-  Sprite* sprite = LoadLayerPicture(m_pGraph, "bg", name);
+  char member[kLayerMemberSize];
+  Sprite* sprite = LoadLayerPicture(m_pGraph, "bg", name, member);
   if (!sprite) {
-    NQ_Trace("LoadBG Error %s:%s:%d", name, "varrow_bg", __LINE__);
+    NQ_Trace("LoadBG Error %s:%s:%d", member, "varrow_bg", __LINE__);
     return kFail;
   }
   m_Slots.TakeLoaded(sprite);

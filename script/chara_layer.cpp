@@ -34,9 +34,10 @@ uint32_t CharaLayer::InvalidateDeviceObjects() { return m_Slots.Phase(&Sprite::I
 uint32_t CharaLayer::LoadChara(const char* name) {
   if (m_bBusy || !name) return kFail;
   m_Slots.Destroy(m_Slots.load);
-  Sprite* sprite = LoadLayerPicture(m_pGraph, "chara", name);
+  char member[kLayerMemberSize];
+  Sprite* sprite = LoadLayerPicture(m_pGraph, "chara", name, member);
   if (!sprite) {
-    NQ_Trace("LoadChara Error %s:%s:%d", name, "varrow_chara", __LINE__);
+    NQ_Trace("LoadChara Error %s:%s:%d", member, "varrow_chara", __LINE__);
     return kFail;
   }
   m_Slots.TakeLoaded(sprite);

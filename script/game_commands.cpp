@@ -393,71 +393,64 @@ uint32_t CmdStageSetup() {
   return kStepFrameDone;
 }
 
-// Pages shown again from the backlog change nothing: every command is
-// passed over there.
-template <ScriptHandler H>
-uint32_t Live() {
-  return GetBacklog().active ? kStepGoOn : H();
-}
-
 const ScriptHandler kCommands[kGameCommandCount] = {
-    Live<CmdFaceNoise>,                                // 0x40
-    Live<CmdOpenWindow>,                               // 0x41
-    Live<CmdChoiceClear>,                              // 0x42
-    Live<CmdChoiceAdd>,                                // 0x43
-    Live<CmdChoiceShow>,                               // 0x44
-    Live<CmdPulseOn>,                                  // 0x45
-    Live<CmdPulseOff>,                                 // 0x46
-    Live<CmdShowClip>,                                 // 0x47
-    Live<CmdCloseClip>,                                // 0x48
-    Live<CmdShowAll>,                                  // 0x49
-    Live<CmdHideAll>,                                  // 0x4A
-    Live<CmdCounterInc>,                               // 0x4B
-    Live<CmdCounterGet>,                               // 0x4C
-    Live<CmdNextStage>,                                // 0x4D
-    Live<CmdHexBlinkOn>,                               // 0x4E
-    Live<CmdHexBlinkOff>,                              // 0x4F
-    Live<CmdAllHexBlinkOff>,                           // 0x50
-    Live<CmdShowSecondClip>,                           // 0x51
-    Live<CmdCloseSecondClip>,                          // 0x52
-    Live<CmdCounterClear>,                             // 0x53
-    Live<GameCmdStageIs>,                              // 0x54
-    Live<CmdWeekAtLeast>,                              // 0x55
-    Live<CmdClanIs>,                                   // 0x56
-    Live<CmdIsPartner>,                                // 0x57
-    Live<CmdFalseFlag1>,                               // 0x58
-    Live<CmdFalseFlag2>,                               // 0x59
-    Live<CmdStatAtLeast>,                              // 0x5A
-    Live<CmdStatPercentAtLeast>,                       // 0x5B
-    Live<GameCmdCharaPresent>,                         // 0x5C
-    Live<CmdHasShip>,                                  // 0x5D
-    Live<CmdShipGroup>,                                // 0x5E
-    Live<CmdShipAtLeast>,                              // 0x5F
-    Live<CmdShipPercentAtLeast>,                       // 0x60
-    Live<CmdMoney>,                                    // 0x61
-    Live<CmdPoints>,                                   // 0x62
-    Live<CmdItem>,                                     // 0x63
-    ForCharas<ORB_AdjustCharaStat, false>,       // 0x64
-    ForCharas<ScaleStat, false>,                 // 0x65
-    Live<GameCmdCharaStat>,                            // 0x66
-    GetInto<ORB_GetCharaStatPercent, false>,     // 0x67
-    ForCharas<ORB_AdjustShipValue, true>,        // 0x68
-    ForCharas<ScaleShip, true>,                  // 0x69
-    GetInto<ORB_GetShipValue, true>,             // 0x6A
-    GetInto<ORB_GetShipValuePercent, true>,      // 0x6B
-    Live<CmdSetPartner>,                               // 0x6C
-    Live<GameCmdPartner>,                              // 0x6D
-    Live<CmdCurrentChara>,                             // 0x6E
-    Live<CmdRepair>,                                   // 0x6F
-    Live<CmdNothing>,                                  // 0x70
-    Live<CmdNothing>,                                  // 0x71
-    Live<CmdCurrentCharaFace>,                         // 0x72
-    Live<CmdMapNumber>,                                // 0x73
-    Live<GameCmdEventCounter>,                         // 0x74
-    Live<CmdAutoOn>,                                   // 0x75
-    Live<CmdAutoOff>,                                  // 0x76
-    Live<CmdJoin>,                                     // 0x77
-    Live<CmdStageSetup>,                               // 0x78
+    CmdFaceNoise,                             // 0x40
+    CmdOpenWindow,                            // 0x41
+    CmdChoiceClear,                           // 0x42
+    CmdChoiceAdd,                             // 0x43
+    CmdChoiceShow,                            // 0x44
+    CmdPulseOn,                               // 0x45
+    CmdPulseOff,                              // 0x46
+    CmdShowClip,                              // 0x47
+    CmdCloseClip,                             // 0x48
+    CmdShowAll,                               // 0x49
+    CmdHideAll,                               // 0x4A
+    CmdCounterInc,                            // 0x4B
+    CmdCounterGet,                            // 0x4C
+    CmdNextStage,                             // 0x4D
+    CmdHexBlinkOn,                            // 0x4E
+    CmdHexBlinkOff,                           // 0x4F
+    CmdAllHexBlinkOff,                        // 0x50
+    CmdShowSecondClip,                        // 0x51
+    CmdCloseSecondClip,                       // 0x52
+    CmdCounterClear,                          // 0x53
+    GameCmdStageIs,                           // 0x54
+    CmdWeekAtLeast,                           // 0x55
+    CmdClanIs,                                // 0x56
+    CmdIsPartner,                             // 0x57
+    CmdFalseFlag1,                            // 0x58
+    CmdFalseFlag2,                            // 0x59
+    CmdStatAtLeast,                           // 0x5A
+    CmdStatPercentAtLeast,                    // 0x5B
+    GameCmdCharaPresent,                      // 0x5C
+    CmdHasShip,                               // 0x5D
+    CmdShipGroup,                             // 0x5E
+    CmdShipAtLeast,                           // 0x5F
+    CmdShipPercentAtLeast,                    // 0x60
+    CmdMoney,                                 // 0x61
+    CmdPoints,                                // 0x62
+    CmdItem,                                  // 0x63
+    ForCharas<ORB_AdjustCharaStat, false>,    // 0x64
+    ForCharas<ScaleStat, false>,              // 0x65
+    GameCmdCharaStat,                         // 0x66
+    GetInto<ORB_GetCharaStatPercent, false>,  // 0x67
+    ForCharas<ORB_AdjustShipValue, true>,     // 0x68
+    ForCharas<ScaleShip, true>,               // 0x69
+    GetInto<ORB_GetShipValue, true>,          // 0x6A
+    GetInto<ORB_GetShipValuePercent, true>,   // 0x6B
+    CmdSetPartner,                            // 0x6C
+    GameCmdPartner,                           // 0x6D
+    CmdCurrentChara,                          // 0x6E
+    CmdRepair,                                // 0x6F
+    CmdNothing,                               // 0x70
+    CmdNothing,                               // 0x71
+    CmdCurrentCharaFace,                      // 0x72
+    CmdMapNumber,                             // 0x73
+    GameCmdEventCounter,                      // 0x74
+    CmdAutoOn,                                // 0x75
+    CmdAutoOff,                               // 0x76
+    CmdJoin,                                  // 0x77
+    CmdStageSetup,                            // 0x78
 };
 
 }  // namespace

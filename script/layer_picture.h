@@ -8,10 +8,13 @@
 class GraphicsSystem;
 class Sprite;
 
+constexpr uint32_t kLayerMemberSize = 260;
+
 // Loads "<folder>\\<name>.png" shown and transparent (colour 0x00FFFFFF);
 // null when the name is too long for a member name or the picture cannot
-// be read.
-Sprite* LoadLayerPicture(GraphicsSystem* system, const char* folder, const char* name);
+// be read. `member`, when given, holds kLayerMemberSize bytes and receives
+// that member name (cut short when it does not fit), for the failure trace.
+Sprite* LoadLayerPicture(GraphicsSystem* system, const char* folder, const char* name, char* member = nullptr);
 
 template <class Slot>
 struct LayerSlots {

@@ -9,6 +9,7 @@
 #include "scene/scene_base.h"
 #include "engine/scramble.h"
 #include "platform/sjis.h"
+#include "script/message_window.h"
 #include "script/scene_glue.h"
 #include "script/script_commands.h"
 #include "script/script_logs.h"
@@ -74,10 +75,13 @@ MessagePaging& GetMessagePaging() { return g_Paging; }
 Backlog& GetBacklog() { return g_Backlog; }
 
 uint32_t MessageLinesPerPage() {
+  // 0 main lines would make "the last line" of a page underflow: it is one.
+  // Above that the script's count stands as far as the window has lines,
+  // so no text is handed to a line the window refuses.
   uint32_t lines = S().linesPerPage;
   if (lines < 1) lines = 1;
-  if (lines > 3) lines = 3;
-  return S().annotationLines ? lines * 2 : lines;
+  if (S().annotationLines) lines *= 2;
+  return lines < MessageWindow::kLines ? lines : MessageWindow::kLines;
 }
 
 void ResetMessagePaging() {
@@ -511,68 +515,77 @@ uint32_t OpClearFace() {
   return kStepFrameDone;
 }
 
-// In the backlog only the message opcodes run; everything else is passed over.
-template <ScriptHandler H>
-uint32_t Live() {
-  return InBacklog() ? kStepGoOn : H();
-}
-
 const ScriptHandler kCore[kScenarioCoreCount] = {
-    Live<ScnEnd>,             // 0
+    ScnEnd,             // 0
     ScnMessage,         // 1
     ScnWaitPage,        // 2
-    Live<ScnClearPage>,       // 3
+    ScnClearPage,       // 3
     OpEmptyLine,        // 4
-    Live<ScnSetFlag>,         // 5
-    Live<ScnLet>,             // 6
-    Live<ScnJumpIfFlag>,      // 7
-    Live<ScnJumpIf>,          // 8
-    Live<OpWindow>,           // 9
-    Live<OpCloseWindow>,      // 10
-    Live<OpLoadBG>,           // 11
-    Live<OpFadeBG>,           // 12
-    Live<OpShowBG>,           // 13
-    Live<OpBGPos>,            // 14
-    Live<OpScrollBG>,         // 15
-    Live<OpWaitScroll>,       // 16
-    Live<OpLoadChara>,        // 17
-    Live<OpShowChara>,        // 18
-    Live<OpHideChara>,        // 19
-    Live<OpShowAllCharas>,    // 20
-    Live<OpHideAllCharas>,    // 21
-    Live<OpMoveChara>,        // 22
-    Live<OpCharaBusy>,        // 23
-    Live<OpReservedU32>,      // 24
-    Live<OpLoadFace>,         // 25
-    Live<OpShowCG>,           // 26
-    Live<ScnNothing>,         // 27
-    Live<OpScreenEffect>,     // 28
-    Live<OpWait>,             // 29
-    Live<OpReservedPair>,     // 30
-    Live<OpPlaySE>,           // 31
-    Live<OpStopSE>,           // 32
-    Live<OpPlayLoopSE>,       // 33
-    Live<OpStopLoopSE>,       // 34
-    Live<OpPlayBGM>,          // 35
-    Live<OpStopBGM>,          // 36
-    Live<OpWaitBGM>,          // 37
-    Live<OpPlayBGMFade>,      // 38
-    Live<OpPlayBGMLoop>,      // 39
-    Live<OpMixer>,            // 40
-    Live<OpMovie>,            // 41
-    Live<OpMovieAlt>,         // 42
-    Live<OpChapterTitle>,     // 43
-    Live<OpSavePoint>,        // 44
-    Live<OpListClear>,        // 45
-    Live<OpListAdd>,          // 46
-    Live<OpListChoice>,       // 47
-    Live<ScnEndKeepHistory>,  // 48
-    Live<ScnNothing>,         // 49
-    Live<ScnJump>,            // 50
-    Live<OpClearFace>,        // 51
-    Live<CmdPageSetup>,       // 52
-    Live<CmdMessageLayout>,   // 53
-    Live<ScnRandom>,          // 54
+    ScnSetFlag,         // 5
+    ScnLet,             // 6
+    ScnJumpIfFlag,      // 7
+    ScnJumpIf,          // 8
+    OpWindow,           // 9
+    OpCloseWindow,      // 10
+    OpLoadBG,           // 11
+    OpFadeBG,           // 12
+    OpShowBG,           // 13
+    OpBGPos,            // 14
+    OpScrollBG,         // 15
+    OpWaitScroll,       // 16
+    OpLoadChara,        // 17
+    OpShowChara,        // 18
+    OpHideChara,        // 19
+    OpShowAllCharas,    // 20
+    OpHideAllCharas,    // 21
+    OpMoveChara,        // 22
+    OpCharaBusy,        // 23
+    OpReservedU32,      // 24
+    OpLoadFace,         // 25
+    OpShowCG,           // 26
+    ScnNothing,         // 27
+    OpScreenEffect,     // 28
+    OpWait,             // 29
+    OpReservedPair,     // 30
+    OpPlaySE,           // 31
+    OpStopSE,           // 32
+    OpPlayLoopSE,       // 33
+    OpStopLoopSE,       // 34
+    OpPlayBGM,          // 35
+    OpStopBGM,          // 36
+    OpWaitBGM,          // 37
+    OpPlayBGMFade,      // 38
+    OpPlayBGMLoop,      // 39
+    OpMixer,            // 40
+    OpMovie,            // 41
+    OpMovieAlt,         // 42
+    OpChapterTitle,     // 43
+    OpSavePoint,        // 44
+    OpListClear,        // 45
+    OpListAdd,          // 46
+    OpListChoice,       // 47
+    ScnEndKeepHistory,  // 48
+    ScnNothing,         // 49
+    ScnJump,            // 50
+    OpClearFace,        // 51
+    CmdPageSetup,       // 52
+    CmdMessageLayout,   // 53
+    ScnRandom,          // 54
+};
+
+// A page shown again from the backlog changes nothing: there only the
+// message opcodes 1, 2 and 4 run and every other instruction, core opcode
+// or game command, is passed over. The rule is the choice of table, so a
+// command added later cannot miss it.
+uint32_t PassOver() { return kStepGoOn; }
+
+struct BacklogHandlers {
+  ScriptHandler core[kScenarioCoreCount];
+  ScriptHandler command[kGameCommandCount];
+  BacklogHandlers() {
+    for (uint32_t op = 0; op < kScenarioCoreCount; ++op) core[op] = op == 1 || op == 2 || op == 4 ? kCore[op] : PassOver;
+    for (ScriptHandler& h : command) h = PassOver;
+  }
 };
 
 }  // namespace
@@ -580,6 +593,8 @@ const ScriptHandler kCore[kScenarioCoreCount] = {
 const ScriptHandler* ScenarioCoreTable() { return kCore; }
 
 const ScriptTables& ScenarioTables() {
-  static const ScriptTables tables = {kCore, kScenarioCoreCount, GameCommandTable(), kGameCommandCount};
-  return tables;
+  static const ScriptTables live = {kCore, kScenarioCoreCount, GameCommandTable(), kGameCommandCount};
+  static const BacklogHandlers handlers;
+  static const ScriptTables backlog = {handlers.core, kScenarioCoreCount, handlers.command, kGameCommandCount};
+  return InBacklog() ? backlog : live;
 }

@@ -160,15 +160,19 @@ uint32_t ScreenEffects::FrameMove() {
     }
   }
   if (m_bPulse && m_pPulse) {
-    uint32_t t = plat::ClockMs() - m_PulseStart;
-    if (t >= m_PulseHalf) {
-      m_bPulseFalling ^= 1;
-      m_PulseStart = plat::ClockMs();
-      t = 0;
+    // A half-period of 0 has no wave: the overlay stays clear (a phase
+    // turned every frame would strobe the whole screen).
+    uint32_t a = 0;
+    if (m_PulseHalf) {
+      uint32_t t = plat::ClockMs() - m_PulseStart;
+      if (t >= m_PulseHalf) {
+        m_bPulseFalling ^= 1;
+        m_PulseStart = plat::ClockMs();
+        t = 0;
+      }
+      a = uint32_t(128.0 / double(m_PulseHalf) * double(t)) & 0xFF;
+      if (m_bPulseFalling) a = 128 - a;
     }
-    // A half-period of 0 keeps the overlay clear instead of dividing by 0.
-    uint32_t a = m_PulseHalf ? uint32_t(128.0 / double(m_PulseHalf) * double(t)) & 0xFF : 0;
-    if (m_bPulseFalling) a = 128 - a;
     m_pPulse->SetColour(a << 24 | Rgb(m_PulseR, m_PulseG, m_PulseB));
   }
   for (Sprite* s : {m_pFade, m_pPulse})

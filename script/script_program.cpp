@@ -23,11 +23,10 @@ void PushIf(uint32_t state) {
   S().ifStack[S().ifDepth++] = state;
 }
 
+// An empty if stack is ordinary, not a fault: a bare block straight after
+// a nested chain is an if block too, and its END finds the stack empty.
 uint32_t PopIf() {
-  if (S().ifDepth == 0) {
-    SetScriptFault();
-    return 0xFFFFFFFF;
-  }
+  if (S().ifDepth == 0) return 0xFFFFFFFF;
   return S().ifStack[--S().ifDepth];
 }
 

@@ -736,12 +736,14 @@ float SoftKeyboard::StepState() {
 }
 
 void SoftKeyboard::Input() {
-  // Tabs: the hover sound plays once when the cursor comes onto a tab.
+  // Tabs: the hover sound plays once when the cursor comes onto a tab. A
+  // tab clicked this frame counts as not hovered, so the sound plays again
+  // on the first input frame after the change if the cursor stays there.
   int32_t hovered = -1;
   for (uint32_t t = 0; t < kSoftKeyPages; ++t) {
     if (!MouseOnTab(t)) continue;
-    hovered = int32_t(t);
     if (!NQ_GetMouseButton(0, kInputPressed)) {
+      hovered = int32_t(t);
       if (hovered != m_HoveredTab) UiPlaySE(0);
     } else {
       ChangePage(t);
@@ -756,9 +758,9 @@ void SoftKeyboard::Input() {
     ChangePage(next);
     lit = int32_t(next);
   }
-  // A change just started lights its target rather than the page it leaves.
-  const uint32_t current = m_bBusyCursor ? m_ChangeTo : m_Page;
-  for (uint32_t t = 0; t < kSoftKeyPages; ++t) SetTabLook(t, (t == current || int32_t(t) == lit) ? 1 : 0);
+  // The page stays the one being left until a change ends, so its tab stays
+  // lit through the glide; a Tab-key target is lit beside it.
+  for (uint32_t t = 0; t < kSoftKeyPages; ++t) SetTabLook(t, (t == m_Page || int32_t(t) == lit) ? 1 : 0);
 
   if (m_bBusyCursor) return;
   uint32_t count = 0;

@@ -4,6 +4,8 @@
 
 #include "gamedata/game_data.h"
 #include "gamedata/game_data_access.h"
+#include "engine/sprite.h"
+#include "script/layer_picture.h"
 #include "tests/script/story_layers_fixture.h"
 
 namespace {
@@ -170,6 +172,29 @@ TEST_F(BackgroundTest, MissingPictureFailsAndLeavesTheScreenAsItWas) {
   bg->FadeIn(1, 0);
   Frame();
   EXPECT_EQ(bg->IsBusy(), 0u);
+}
+
+// A failed load is traced with the member it looked for, folder and
+// extension included, as the background and character layers build it.
+TEST_F(BackgroundTest, FailedPictureLoadsNameTheWholeMember) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* member;
+    bool loads;
+  } cases[] = {
+      {"bg", "nothing", "bg\\nothing.png", false},
+      {"bg", "cut", "bg\\cut.png", false},
+      {"chara", "missing", "chara\\missing.png", false},
+      {"bg", "one", "bg\\one.png", true},
+  };
+  for (const Case& c : cases) {
+    char member[kLayerMemberSize] = "stale";
+    Sprite* sprite = LoadLayerPicture(graph, c.folder, c.name, member);
+    EXPECT_EQ(sprite != nullptr, c.loads) << c.member;
+    EXPECT_STREQ(member, c.member);
+    delete sprite;
+  }
 }
 
 TEST_F(BackgroundTest, SecondLoadBeforeTheFadeReplacesTheShownPicture) {

@@ -122,6 +122,76 @@ TEST_F(BlockMachine, NestedIfKeepsTheOuterChain) {
   }
 }
 
+// A bare BLOCK straight after a nested chain inside an if block is an if
+// block too (its pending kind is still 1), so the outer END finds the if
+// stack empty: that yields the state 0xFFFFFFFF and the program runs on to
+// its scenario and save point. (The bare blocks are written as raw opcodes
+// 3 and 4: the assembler asks for a statement before a nested BLOCK.)
+TEST_F(BlockMachine, EmptyIfStackAtAnEndRunsOnToTheSavePoint) {
+  const char* kOneLevel = R"(
+        BLOCK
+        IF v0 == #0
+        BLOCK
+          IF v0 == #0
+          BLOCK
+            SETFLAG flag:21 1
+          END
+bare:     OP 3 @bareEnd
+            SETFLAG flag:22 1
+bareEnd:  OP 4 @bare
+        END
+        SETFLAG flag:20 1
+        SCENARIO "save"
+        END
+)";
+  const char* kTwoLevels = R"(
+        BLOCK
+        IF v0 == #0
+        BLOCK
+          IF v0 == #0
+          BLOCK
+            IF v0 == #0
+            BLOCK
+              SETFLAG flag:23 1
+            END
+inner:      OP 3 @innerEnd
+              SETFLAG flag:24 1
+innerEnd:   OP 4 @inner
+          END
+outer:    OP 3 @outerEnd
+            SETFLAG flag:22 1
+outerEnd: OP 4 @outer
+        END
+        SETFLAG flag:20 1
+        SCENARIO "save"
+        END
+)";
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<uint32_t> flags;
+  } cases[] = {
+      {"one level", kOneLevel, {20, 21, 22}},
+      {"two levels", kTwoLevels, {20, 22, 23, 24}},
+  };
+  AddScenario("save.scn", "SAVEPOINT \"here\"\nENDSCN\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::RemoveFile("save\\Savedata1");
+    RequestScriptClear();
+    AddProgram("test.bin", c.text);
+    Start("test.bin");
+    EXPECT_EQ(Last(), kStepEnded);
+    EXPECT_EQ(SetFlags(0, 30), c.flags);
+    EXPECT_EQ(GetScriptState().ifState, 0xFFFFFFFFu);
+    EXPECT_EQ(GetScriptState().ifDepth, 0);
+    ScriptState saved;
+    ASSERT_EQ(ORB_ReadScriptSave(&saved, 1), sizeof saved);
+    EXPECT_STREQ(saved.saveLabel, "here");
+    EXPECT_EQ(saved.flags[20 >> 3] & (0x80 >> (20 & 7)), 0x80 >> (20 & 7));
+  }
+}
+
 TEST_F(BlockMachine, IfOnFlagAndElseIfOnFlag) {
   AddProgram("test.bin", R"(
         BLOCK

@@ -4,6 +4,7 @@
 // and indices that make the instruction malformed.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "gamedata/game_data_access.h"
 #include "gamedata/new_game.h"
 #include "script/campaign_glue.h"
+#include "script/scenario_commands.h"
+#include "script/script_commands.h"
 #include "tests/script/script_fixture.h"
 #include "tests/script/story_fake.h"
 
@@ -200,6 +203,27 @@ TEST_F(GameCommandTest, ShipValuesSkipCharacterOneAndStayWithinTheirMaximum) {
   EXPECT_EQ(GetScriptVar(9), 0u);
 }
 
+// The current value plus a script's delta can pass the signed 32-bit
+// range; the sum is clamped to 0..maximum whatever the delta.
+TEST_F(GameCommandTest, ShipValueDeltasOfAnySizeClampToTheRange) {
+  constexpr int32_t kMax = 1000;
+  const int32_t deltas[] = {0x7FFFFFF0, -0x7FFFFFF0, 0, kMax};
+  const uint16_t currents[] = {0, 1, kMax};
+  for (int32_t delta : deltas)
+    for (uint16_t cur : currents) {
+      SCOPED_TRACE(testing::Message() << "delta " << delta << " current " << cur);
+      data->ownShips[2].stats.arms = {cur, kMax};
+      EXPECT_EQ(ORB_AdjustShipValue(2, 2, delta), 1u);
+      const int64_t sum = int64_t(cur) + delta;
+      EXPECT_EQ(data->ownShips[2].stats.arms.cur, sum < 0 ? 0 : sum > kMax ? kMax : sum);
+      EXPECT_EQ(data->ownShips[2].stats.arms.max, kMax);
+    }
+  // The same through the script command.
+  data->ownShips[3].stats.strength = {1, kMax};
+  EXPECT_EQ(Scn("OP 0x68 3 0 2147483632"), kStepEnded);
+  EXPECT_EQ(data->ownShips[3].stats.strength.cur, kMax);
+}
+
 TEST_F(GameCommandTest, PartnersItemsStageAndCurrentCharacter) {
   data->currentChara = 3;
   data->items[4] = 1;
@@ -262,6 +286,86 @@ TEST_F(GameCommandTest, ChoicesCostPointsAndJumpToTheChosenTarget) {
   EXPECT_EQ(Last(), kStepEnded);
   EXPECT_TRUE(TestScriptFlag(1));
   EXPECT_FALSE(TestScriptFlag(2));
+}
+
+// A page shown again from the backlog changes nothing: every game command
+// on it is passed over. Each command stands between the first two lines of
+// a three-line page; the live run shows that its operands do something,
+// the backlog run of the same page that nothing of it happens again.
+TEST_F(GameCommandTest, EveryCommandIsPassedOverInTheBacklog) {
+  struct Case {
+    uint32_t op;
+    const char* operands;
+    bool live;  // the live run changes the campaign, a variable, a flag or a layer
+  } cases[] = {
+      {0x40, "2", true},           {0x41, "1", true},           {0x42, "", false},
+      {0x43, "\"x\" 0 1", false},  {0x44, "", false},           {0x45, "9 400", true},
+      {0x46, "", true},            {0x47, "\"clip\"", true},    {0x48, "", true},
+      {0x49, "1 100", true},       {0x4A, "1 100", true},       {0x4B, "0 1", true},
+      {0x4C, "20 0 1", true},      {0x4D, "3", true},           {0x4E, "1 2", true},
+      {0x4F, "1 2", true},         {0x50, "", true},            {0x51, "\"clip\"", true},
+      {0x52, "", true},            {0x53, "0 1", true},         {0x54, "flag:30 99", true},
+      {0x55, "flag:30 50", true},  {0x56, "flag:30 99", true},  {0x57, "flag:30 4", true},
+      {0x58, "flag:30 1", true},   {0x59, "flag:30 1 1", true}, {0x5A, "flag:30 2 0 999", true},
+      {0x5B, "flag:30 2 0 100", true}, {0x5C, "flag:30 20", true}, {0x5D, "flag:30 20", true},
+      {0x5E, "flag:30 2 5", true}, {0x5F, "flag:30 2 0 9999", true}, {0x60, "flag:30 2 0 100", true},
+      {0x61, "100", true},         {0x62, "5", true},           {0x63, "4 1", true},
+      {0x64, "2 0 5", true},       {0x65, "2 0 50", true},      {0x66, "20 2 0", true},
+      {0x67, "20 2 0", true},      {0x68, "2 0 5", true},       {0x69, "2 0 50", true},
+      {0x6A, "20 2 0", true},      {0x6B, "20 2 0", true},      {0x6C, "3 1", true},
+      {0x6D, "20", true},          {0x6E, "20", true},          {0x6F, "", true},
+      {0x70, "", false},           {0x71, "", false},           {0x72, "20", true},
+      {0x73, "9", true},           {0x74, "flag:30 0 2", true}, {0x75, "", true},
+      {0x76, "", true},            {0x77, "20", true},          {0x78, "", false},
+  };
+  ASSERT_EQ(std::size(cases), kGameCommandCount);
+  for (uint32_t i = 0; i < kGameCommandCount; ++i) ASSERT_EQ(cases[i].op, 0x40 + i);
+
+  data->currentChara = 3;
+  data->chara[20].notJoined = 1;
+  data->chara[20].lost = 0;
+  data->chara[2].space = 400;
+  ORB_IncSeenCounter(0, 1);
+  const auto pristine = std::make_unique<GameData>(*data);
+  story.advanceAfter = 1u << 30;  // the page waits for the player
+  auto reset = [&] {
+    *data = *pristine;
+    SetScriptVar(10, 3);
+    SetScriptVar(20, 12345);
+    SetScriptFlag(30, 1);
+    story.calls.clear();
+  };
+  auto untouched = [&] {
+    for (const std::string& call : story.calls)
+      if (call.rfind("Show ", 0) != 0 && call != "ClearText" && call.rfind("Backlog ", 0) != 0) return false;
+    return std::memcmp(data.get(), pristine.get(), sizeof(GameData)) == 0 && GetScriptVar(10) == 3 &&
+           GetScriptVar(20) == 12345 && TestScriptFlag(30);
+  };
+  auto toPageWait = [&] {
+    for (int i = 0; i < 20 && GetResumeCallback() != ScnWaitPage; ++i) ASSERT_NE(StepScript(), kStepError);
+    ASSERT_EQ(GetResumeCallback(), ScnWaitPage);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "opcode 0x" << std::hex << c.op);
+    AddScenario("t.scn", "OP 0x42\nMESSAGE \"a\"\nOP " + std::to_string(c.op) + " " + c.operands +
+                             "\nMESSAGE \"b\"\nMESSAGE \"c\"\nENDSCN\n");
+    AddProgram("test.bin", "BLOCK\nSCENARIO \"t\"\nEND\n");
+    Start("test.bin");
+    ASSERT_EQ(StepScript(), kStepWaiting);  // opcode 18 (hides the characters)
+    ASSERT_EQ(StepScript(), kStepFrameDone);
+    reset();
+    toPageWait();
+    EXPECT_NE(untouched(), c.live);
+
+    // The same page again from the backlog, from the same state.
+    reset();
+    ASSERT_EQ(BacklogBack(), 1u);
+    toPageWait();
+    EXPECT_TRUE(story.Has("Show 0 a"));
+    EXPECT_TRUE(story.Has("Show 2 c"));
+    EXPECT_TRUE(untouched());
+    while (GetBacklog().active) BacklogForward();
+  }
 }
 
 TEST_F(GameCommandTest, IndicesOutsideTheirTablesAreErrors) {

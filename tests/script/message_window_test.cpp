@@ -623,4 +623,26 @@ TEST_F(MessageTest, ShowMessageReplacesTheKeyAndBlanksTheAnnotationAbove) {
   EXPECT_EQ(scene->ShowMessage(huge.c_str(), 0), kFail);
 }
 
+TEST_F(MessageTest, ARefusedTextEndsTheSubstitutionBeforeTheNextAnnotation) {
+  std::memset(data->ownShips, 0, sizeof data->ownShips);
+  for (auto& s : data->ownShips) s.captain = kNone;
+  std::strcpy(data->chara[0].name, plat::SJ("アルド"));
+  const std::string main = plat::SJ("あい“プレイヤー”です");
+  const std::string note = plat::SJ("ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔ");
+  const std::string huge(300, 'a');
+  struct Case {
+    const char* name;
+    const char* refused;  // an even line the window refuses
+  } cases[] = {{"300-byte line", huge.c_str()}, {"null text", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(scene->ShowMessage(main.c_str(), 0), 0u);
+    ASSERT_EQ(scene->m_bPlaceholder, 1u);
+    EXPECT_EQ(scene->ShowMessage(c.refused, 2), kFail);
+    EXPECT_EQ(scene->m_bPlaceholder, 0u);
+    ASSERT_EQ(scene->ShowMessage(note.c_str(), 3), 0u);
+    EXPECT_EQ(std::string(win->GetLine(3).text), note);  // masked against nothing
+  }
+}
+
 }  // namespace

@@ -81,6 +81,36 @@ TEST_F(ScenarioTest, AnnotationPagesHoldSixLinesAndEmptyLinesFillPairs) {
   EXPECT_EQ(GetMessagePaging().lineIndex, 2);
 }
 
+// The page set-up's line count: 0 counts as 1 and larger counts stand as
+// far as the window's six lines go; annotation lines double it.
+TEST_F(ScenarioTest, PageSetUpLinesBreakThePageWhereTheyFallInTheWindow) {
+  struct Case {
+    uint32_t lines, annotation, page;
+  } cases[] = {
+      {0, 0, 1}, {1, 0, 1}, {3, 0, 3}, {4, 0, 4}, {5, 0, 5},
+      {0, 1, 2}, {1, 1, 2}, {3, 1, 6}, {4, 1, 6}, {5, 1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lines << " lines, annotation " << c.annotation);
+    std::string text = "PAGESETUP " + std::to_string(c.lines) + " 20 " + std::to_string(c.annotation) + "\n";
+    for (int i = 0; i < 8; ++i) text += "MESSAGE \"m" + std::to_string(i) + "\"\n";
+    RunScn(text + "ENDSCN\n");
+    story.advanceAfter = 0;
+    ASSERT_EQ(StepScript(), kStepFrameDone);  // page set-up
+    EXPECT_EQ(GetScriptState().linesPerPage, c.lines);
+    EXPECT_EQ(MessageLinesPerPage(), c.page);
+    for (uint32_t i = 0; i + 1 < c.page; ++i) EXPECT_EQ(StepScript(), kStepFrameDone) << i;
+    EXPECT_EQ(StepScript(), kStepWaiting);  // the last line of the page parks the wait
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < c.page; ++i) lines.push_back("Show " + std::to_string(i) + " m" + std::to_string(i));
+    EXPECT_EQ(Shown(), lines);
+    EXPECT_EQ(StepScript(), kStepFrameDone);  // advanced
+    story.calls.clear();
+    EXPECT_NE(StepScript(), kStepError);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Show 0 m" + std::to_string(c.page)});  // a new page
+  }
+}
+
 TEST_F(ScenarioTest, WaitPageFillsTheRestOfAPageCutShort) {
   RunScn("MESSAGE \"a\"\nMESSAGE \"b\"\nWAITPAGE\nENDSCN\n");
   story.advanceAfter = 1;

@@ -95,10 +95,12 @@ TEST_F(EffectsTest, PulseIsATriangleWaveUntilStopped) {
 
 TEST_F(EffectsTest, PulseOfZeroHalfPeriodStaysClear) {
   ASSERT_EQ(fx->StartPulse(0, 0, 255, 0), 1u);
-  for (int f = 0; f < 3; ++f) {
-    clock.ms += 16;
+  for (int f = 0; f < 120; ++f) {
+    clock.ms += f % 3 ? 16 : 17;
     ASSERT_EQ(fx->FrameMove(), 0u);
-    EXPECT_EQ(Alpha(Draw(fx)[0].colour) % 128, 0u);
+    const auto drawn = Draw(fx);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(Alpha(drawn[0].colour), 0u) << "frame " << f;
   }
 }
 

@@ -518,14 +518,78 @@ TEST_F(KeyboardTest, TabHoverSoundPlaysOncePerTab) {
   EXPECT_EQ(kb->m_HoveredTab, -1);
   onTab(2);
   EXPECT_EQ(CountSound(0), 3u);
-  // Clicking the hovered tab changes the page without a second hover sound.
+  // A click on the hovered tab counts as leaving it: once the change has
+  // ended, the cursor still on that tab hovers it anew.
   Mouse(true);
   Step();
   Mouse(false);
   for (int i = 0; i < 60; ++i) Step();
   EXPECT_EQ(kb->m_Page, 2u);
-  EXPECT_EQ(CountSound(0), 3u);
+  EXPECT_EQ(CountSound(0), 4u);
   EXPECT_EQ(CountSound(5), 1u);
+}
+
+// Tab looks frame by frame: the page being left keeps its lit tab through
+// the glide. A clicked tab is unlit until the change has ended (it counts
+// as not hovered on the frame of the click); a Tab-key target is lit beside
+// the old one. The first input frame after the change lights the new page
+// and hovers a tab still under the cursor, with its sound.
+TEST_F(KeyboardTest, TabLooksFollowTheCurrentPageThroughAChange) {
+  Open();
+  uitest::Sounds().clear();
+  auto lit = [&] {
+    std::string looks;
+    for (uint32_t t = 0; t < kSoftKeyPages; ++t) {
+      const bool on = kb->m_pFrame[2 + 2 * t]->IsShown();
+      EXPECT_NE(on, kb->m_pFrame[1 + 2 * t]->IsShown()) << "tab " << t << " shows one look";
+      looks += on ? '1' : '0';
+    }
+    return looks;
+  };
+  // A click on tab 2 (332 ms of glide).
+  Cursor(78 + 185 * 2 + 40, 270);
+  Step();
+  EXPECT_EQ(lit(), "1010");  // page 0 and the hovered tab
+  EXPECT_EQ(CountSound(0), 1u);
+  Mouse(true);
+  Step();
+  Mouse(false);
+  ASSERT_EQ(kb->m_State, kSoftKeyPageChange);
+  EXPECT_EQ(kb->m_HoveredTab, -1);
+  EXPECT_EQ(lit(), "1000");
+  for (int f = 0; kb->m_State == kSoftKeyPageChange; ++f) {
+    ASSERT_LT(f, 40);
+    EXPECT_EQ(lit(), "1000") << "glide frame " << f;
+    Step();
+  }
+  EXPECT_EQ(kb->m_Page, 2u);
+  EXPECT_EQ(lit(), "1000");  // the frame the change ends
+  EXPECT_EQ(CountSound(0), 1u);
+  Step();
+  EXPECT_EQ(lit(), "0010");
+  EXPECT_EQ(CountSound(0), 2u);  // the tab under the cursor is hovered again
+  Step();
+  EXPECT_EQ(CountSound(0), 2u);
+
+  // The Tab key from page 2 to page 3, with the cursor off the tabs.
+  Cursor(400, 100);
+  Step();
+  Key(kDikTab, true);
+  Step();
+  Key(kDikTab, false);
+  ASSERT_EQ(kb->m_State, kSoftKeyPageChange);
+  EXPECT_EQ(lit(), "0011");
+  for (int f = 0; kb->m_State == kSoftKeyPageChange; ++f) {
+    ASSERT_LT(f, 40);
+    EXPECT_EQ(lit(), "0011") << "glide frame " << f;
+    Step();
+  }
+  EXPECT_EQ(kb->m_Page, 3u);
+  EXPECT_EQ(lit(), "0011");
+  Step();
+  EXPECT_EQ(lit(), "0001");
+  EXPECT_EQ(CountSound(0), 2u);
+  EXPECT_EQ(CountSound(5), 2u);
 }
 
 TEST_F(KeyboardTest, ArrowKeysMoveTheCursorBetweenKeys) {
