@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/csv_table.h"
 #include "engine/nq_diag.h"
@@ -51,20 +52,6 @@ bool ReadName(const CsvTable& t, uint32_t column, uint32_t row, char* buf, uint3
   return false;
 }
 
-void CopyStats(ClassStats& to, const ClassStats& from, bool production) {
-  to = ClassStats{};
-  to.classIndex = from.classIndex;
-  to.strength = {from.strength.max, from.strength.max};
-  to.attackMaterial = {from.attackMaterial.max, from.attackMaterial.max};
-  to.arms = {from.arms.max, from.arms.max};
-  to.size = from.size;
-  to.firepower = from.firepower;
-  to.antiArmsFire = from.antiArmsFire;
-  for (int k = 0; k < 3; ++k) to.cargo[k] = {from.cargo[k].max, from.cargo[k].max};
-  if (production)
-    for (int k = 0; k < 3; ++k) to.production[k] = from.production[k];
-}
-
 const ClassStats& ClassRow(const UnitTablesBlock& tables, const CsvTable& t, uint32_t column, uint32_t row,
                            uint32_t fallback, const char* report, const char* name) {
   int32_t r = ClassRowOfCode(Number(t, column, row));
@@ -99,6 +86,22 @@ void ReportOverfull(uint8_t x, uint8_t y) {
                   int(x), int(y));
 }
 
+// The stage's table, or null (reported) when it cannot be read; a stage
+// beyond the seven has none.
+std::unique_ptr<CsvTable> OpenStageTable(uint32_t stage) {
+  char name[32];
+  if (!StageTableName(stage, name, sizeof name)) {
+    NQ_ErrorMessage(plat::SJ("%s がロードできません。\n修正してください"), "stg.csv");
+    return nullptr;
+  }
+  auto t = std::make_unique<CsvTable>("data\\", name, "setting.vlt", "csv\\");
+  if (t->HasError()) {
+    NQ_ErrorMessage(plat::SJ("%s がロードできません。\n修正してください"), name);
+    return nullptr;
+  }
+  return t;
+}
+
 void ReadFacilities(const CsvTable& t, GameData& d, const UnitTablesBlock& tables) {
   std::memset(d.facilities, 0, sizeof d.facilities);
   for (uint32_t f = 0; f < kFacilityCount; ++f) {
@@ -111,7 +114,7 @@ void ReadFacilities(const CsvTable& t, GameData& d, const UnitTablesBlock& table
       continue;
     }
     ReadName(t, 4, row, r.mapName, kNameSize);
-    CopyStats(r.stats, ClassRow(tables, t, 5, row, kFallbackFacilityRow, "%s 門の種類に間違いがあります。\n修正してください",
+    CopyClassStats(r.stats, ClassRow(tables, t, 5, row, kFallbackFacilityRow, "%s 門の種類に間違いがあります。\n修正してください",
                                 r.battleName),
               true);
     const uint32_t garrison = Number(t, 6, row);
@@ -193,7 +196,7 @@ void ReadEnemies(const CsvTable& t, GameData& d, const UnitTablesBlock& tables, 
       ship.absent = 0;
       ReadName(t, 13, shipRow, ship.name, kNameSize);
       ship.portrait = Byte(t, 12, shipRow);
-      CopyStats(ship.stats,
+      CopyClassStats(ship.stats,
                 ClassRow(tables, t, 10, shipRow, kFallbackShipRow, "%s 敵艦種に間違いがあります。修正してください", u.name),
                 false);
     }
@@ -201,6 +204,20 @@ void ReadEnemies(const CsvTable& t, GameData& d, const UnitTablesBlock& tables, 
 }
 
 }  // namespace
+
+void CopyClassStats(ClassStats& to, const ClassStats& from, bool production) {
+  to = ClassStats{};
+  to.classIndex = from.classIndex;
+  to.strength = {from.strength.max, from.strength.max};
+  to.attackMaterial = {from.attackMaterial.max, from.attackMaterial.max};
+  to.arms = {from.arms.max, from.arms.max};
+  to.size = from.size;
+  to.firepower = from.firepower;
+  to.antiArmsFire = from.antiArmsFire;
+  for (int k = 0; k < 3; ++k) to.cargo[k] = {from.cargo[k].max, from.cargo[k].max};
+  if (production)
+    for (int k = 0; k < 3; ++k) to.production[k] = from.production[k];
+}
 
 bool ParseStageHex(const char* text, size_t length, uint8_t* x, uint8_t* y) {
   if (!text || length < 3) return false;
@@ -307,17 +324,9 @@ uint32_t ReadStageCsv(const CsvTable& t, GameData& d, const UnitTablesBlock& tab
 }
 
 uint32_t LoadStageCsvInto(GameData& d, const UnitTablesBlock& tables, uint32_t stage, EnemyStart starts[]) {
-  char name[32];
-  if (!StageTableName(stage, name, sizeof name)) {
-    NQ_ErrorMessage(plat::SJ("%s がロードできません。\n修正してください"), "stg.csv");
-    return kFail;
-  }
-  CsvTable t("data\\", name, "setting.vlt", "csv\\");
-  if (t.HasError()) {
-    NQ_ErrorMessage(plat::SJ("%s がロードできません。\n修正してください"), name);
-    return kFail;
-  }
-  ReadStageCsv(t, d, tables, starts);
+  std::unique_ptr<CsvTable> t = OpenStageTable(stage);
+  if (!t) return kFail;
+  ReadStageCsv(*t, d, tables, starts);
   LoadShopPricesInto(d, stage);
   return 0;
 }
@@ -394,17 +403,8 @@ uint32_t ReadStageSettings(const CsvTable& t, GameData& d, StageHex hexes[], Sta
 }
 
 uint32_t LoadStageSettingsInto(GameData& d, uint32_t stage, StageHex hexes[], StageSettings& s) {
-  char name[32];
-  if (!StageTableName(stage, name, sizeof name)) {
-    NQ_ErrorMessage(plat::SJ("%s がロードできません。\n修正してください"), "stg.csv");
-    return kFail;
-  }
-  CsvTable t("data\\", name, "setting.vlt", "csv\\");
-  if (t.HasError()) {
-    NQ_ErrorMessage(plat::SJ("%s がロードできません。\n修正してください"), name);
-    return kFail;
-  }
-  return ReadStageSettings(t, d, hexes, s);
+  std::unique_ptr<CsvTable> t = OpenStageTable(stage);
+  return t ? ReadStageSettings(*t, d, hexes, s) : kFail;
 }
 
 void RemoveEmptyUnitsIn(GameData& d) {

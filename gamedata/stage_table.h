@@ -73,6 +73,9 @@ struct StageSettings {
 bool ParseStageHex(const char* text, size_t length, uint8_t* x, uint8_t* y);
 // A hex, one separator and a hex; the corners come back ordered.
 bool ParseStageRange(const char* text, size_t length, uint8_t* x1, uint8_t* y1, uint8_t* x2, uint8_t* y2);
+// A class's values as a new record starts them: current = maximum for
+// the consumables and cargo, with or without the production values.
+void CopyClassStats(ClassStats& to, const ClassStats& from, bool production);
 // Class code of a table (0..7, 100..105, 200..206, 300) to its class row;
 // -1 for any other value.
 int32_t ClassRowOfCode(uint32_t code);
