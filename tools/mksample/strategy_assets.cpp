@@ -144,11 +144,14 @@ struct StageShape {
   int tileSeed;
 };
 constexpr StageShape kStages[7] = {
-    {"第一次ヴァルロ星域会戦", 12, 0, 50, "L11", 1},  {"アルデン回廊突破作戦", 14, 10, 0, "K10", 2},
-    {"辺境航路防衛戦", 14, 0, 60, "L10", 3},          {"ネスタ宙域奪還作戦", 16, 12, 0, "L11", 4},
-    {"要塞攻略作戦", 16, 0, 70, "K11", 5},            {"最終防衛線突破", 18, 14, 0, "L11", 6},
-    {"決戦・ヴァルロ本星", 20, 0, 80, "L09", 7}};
+    {"第一次ヴァルロ星域会戦", 12, 0, 50, "E03", 1},  {"アルデン回廊突破作戦", 14, 10, 0, "F02", 2},
+    {"辺境航路防衛戦", 14, 0, 60, "E03", 3},          {"ネスタ宙域奪還作戦", 16, 12, 0, "G03", 4},
+    {"要塞攻略作戦", 16, 0, 70, "E02", 5},            {"最終防衛線突破", 18, 14, 0, "E03", 6},
+    {"決戦・ヴァルロ本星", 20, 0, 80, "F03", 7}};
 
+// The player holds the left of the map (its main port at (3, 4), where the
+// sample save's own unit stands), the enemy the right; the enemy's units
+// start round its facilities and come on at alert levels 2 to 4.
 kit::StageTableWriter StageTable(int stage) {
   const StageShape& s = kStages[stage];
   kit::StageTableWriter w;
@@ -163,19 +166,17 @@ kit::StageTableWriter StageTable(int stage) {
       const int tile = int((x * 3 + y * 5 + uint32_t(s.tileSeed) * 7 + (x * y) % 4) % 10);
       w.Hex(x, y, tile);
     }
-  // Facilities: the player's two at the lower right, the enemy's at the
-  // upper left, ports, win and key marks.
   struct Place {
     uint32_t x, y;
     kit::StageFacility f;
   };
   const Place places[] = {
-      {10, 10, {"ネスタ基地", "ネスタ基地", 206, 0, 30, 1, 0, 1}},
-      {8, 11, {"第二補給港", "第二補給港", 202, 0, 30, 1, 0, 0}},
-      {2, 1, {"ヴァルロ要塞", "ヴァルロ要塞", 200, 5, 40, 0, 1, 0}},
-      {5, 3, {"前線基地ガルム", "前線基地ガルム", 201, 3, 40, 0, 1, 0}},
-      {1, 6, {"敵宇宙港", "敵宇宙港", 202, 2, 50, 1, 0, 0}},
-      {7, 5, {"観測所", "観測所", 204, 1, 60, 0, 0, 0}},
+      {3, 4, {"ネスタ基地", "ネスタ基地", 206, 0, 30, 1, 0, 1}},
+      {1, 9, {"第二補給港", "第二補給港", 202, 0, 30, 1, 0, 0}},
+      {9, 1, {"ヴァルロ要塞", "ヴァルロ要塞", 200, 5, 40, 0, 1, 0}},
+      {8, 4, {"前線基地ガルム", "前線基地ガルム", 201, 3, 40, 0, 1, 0}},
+      {10, 7, {"敵宇宙港", "敵宇宙港", 202, 2, 50, 1, 0, 0}},
+      {6, 9, {"観測所", "観測所", 204, 1, 60, 0, 0, 0}},
   };
   uint32_t f = 0;
   for (const Place& p : places) {
@@ -183,9 +184,9 @@ kit::StageTableWriter StageTable(int stage) {
     w.Hex(p.x, p.y, 9, f);
     ++f;
   }
-  // Event, alert and goal hexes.
-  w.Hex(6, 8, 3, -1, 0, 0, 0).Hex(4, 4, 5, -1, 1, 2, 0).Hex(3, 9, 6, -1, -1, 3, 0);
-  w.Hex(9, 2, 4, -1, -1, 4, 0).Hex(0, 0, 2, -1, -1, 0, 1).Hex(2, 1, 9, 2, -1, 0, 2);
+  // Event hexes, alert hexes (levels 2 to 4) and two goal hexes.
+  w.Hex(5, 6, 3, -1, 0, 0, 0).Hex(6, 2, 5, -1, 1, 2, 0).Hex(7, 6, 6, -1, -1, 3, 0);
+  w.Hex(10, 3, 4, -1, -1, 4, 0).Hex(11, 0, 2, -1, -1, 0, 1).Hex(9, 1, 9, 2, -1, 0, 2);
 
   auto ships = [&](uint32_t first, uint32_t n, int64_t code) {
     std::vector<kit::StageShip> out;
@@ -193,17 +194,16 @@ kit::StageTableWriter StageTable(int stage) {
       out.push_back({code + int64_t(k % 3), std::to_string(first + k), int64_t(k), "敵艦" + std::to_string(first + k)});
     return out;
   };
-  // Enemy units: single and range starts, destinations per level,
-  // reinforcements at levels 2, 3 and 4.
-  w.Enemy(0, {"第一戦隊", {"st", "yg", "", ""}, "C02", {"", "", "", ""}, {0, 0, 0}, ships(0, 6, 100)});
-  w.Enemy(1, {"第二戦隊", {"yg", "", "lv", ""}, "D03", {"", "", "J10", "K11"}, {0, 0, 0}, ships(6, 4, 101)});
-  w.Enemy(2, {"哨戒隊", {"st", "", "", ""}, "A00?C03", {"", "", "", ""}, {0, 0, 0}, ships(10, 2, 102)});
-  w.Enemy(3, {"突撃隊", {"lv", "", "", ""}, "F04?H06", {"I09", "", "", ""}, {0, 0, 0}, ships(12, 3, 103)});
-  w.Enemy(4, {"母艦隊", {"st", "yg", "", ""}, "C02", {"", "", "", ""}, {0, 0, 0}, ships(15, 1, 104)});
-  w.Enemy(5, {"輸送隊", {"st", "", "", ""}, "B06", {"", "", "", ""}, {0, 0, 0}, ships(16, 2, 105)});
-  w.Enemy(6, {"増援第一陣", {"yg", "", "", ""}, "A05?B07", {"", "", "", ""}, {1, 0, 0}, ships(18, 3, 100)});
-  w.Enemy(7, {"増援第二陣", {"yg", "", "", ""}, "E00", {"", "", "", ""}, {0, 1, 0}, ships(21, 3, 101)});
-  w.Enemy(8, {"最終増援", {"lv", "", "", ""}, "A10", {"K10", "", "", ""}, {0, 0, 1}, ships(24, 4, 100)});
+  // Single and range starts, destinations per level, reinforcements.
+  w.Enemy(0, {"第一戦隊", {"st", "yg", "", ""}, "B09", {"", "", "", ""}, {0, 0, 0}, ships(0, 6, 100)});
+  w.Enemy(1, {"第二戦隊", {"yg", "", "lv", ""}, "E08", {"", "", "D03", "E03"}, {0, 0, 0}, ships(6, 4, 101)});
+  w.Enemy(2, {"哨戒隊", {"st", "", "", ""}, "A08?C11", {"", "", "", ""}, {0, 0, 0}, ships(10, 2, 102)});
+  w.Enemy(3, {"突撃隊", {"lv", "", "", ""}, "F07?H09", {"F05", "", "", ""}, {0, 0, 0}, ships(12, 3, 103)});
+  w.Enemy(4, {"母艦隊", {"st", "yg", "", ""}, "B09", {"", "", "", ""}, {0, 0, 0}, ships(15, 1, 104)});
+  w.Enemy(5, {"輸送隊", {"st", "", "", ""}, "H10", {"", "", "", ""}, {0, 0, 0}, ships(16, 2, 105)});
+  w.Enemy(6, {"増援第一陣", {"yg", "", "", ""}, "A10?B11", {"", "", "", ""}, {1, 0, 0}, ships(18, 3, 100)});
+  w.Enemy(7, {"増援第二陣", {"yg", "", "", ""}, "E11", {"", "", "", ""}, {0, 1, 0}, ships(21, 3, 101)});
+  w.Enemy(8, {"最終増援", {"lv", "", "", ""}, "K11", {"E03", "", "", ""}, {0, 0, 1}, ships(24, 4, 100)});
   return w;
 }
 
