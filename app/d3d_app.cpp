@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/app_device.h"
+#include "engine/nq_diag.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/sjis.h"
@@ -17,29 +19,29 @@ DeviceFactory g_deviceFactory = plat::CreateGlDevice;
 const char* ErrorText(uint32_t code) {
   switch (code) {
     case kAppErrNoDirect3D:
-      return plat::SJ("Direct3Dの初期化に失敗しました\nDirectX8.1が正しくインストール\nされているか確認してください。");
+      return plat::SJ("OpenGLの初期化に失敗しました\nOpenGL 2.1に対応したグラフィックス・ドライバが\n正しくインストールされているか確認してください。");
     case kAppErrNoCompatibleDevices:
-      return plat::SJ("Direct3Dと互換性のないデバイスが\n使用されている可能性があります");
+      return plat::SJ("OpenGL 2.1と互換性のないデバイスが\n使用されている可能性があります");
     case kAppErrNoWindowableDevices:
       return plat::SJ("現在のディスプレイ・モードでは起動\nすることができません。\nお手数ですが、16bitまたは32bitに変更後\n再度起動してください。");
     case kAppErrNoHardwareDevice:
-      return plat::SJ("ハードウェアにDirect3Dアクセラレータ\nが搭載されていない可能性があります。");
+      return plat::SJ("OpenGL 2.1のハードウェア・アクセラレーションが\n使えない可能性があります。");
     case kAppErrHalNotCompatible:
       return plat::SJ("いくつかの機能が、ハードウェアでは\n使用できない可能性があります。");
     case kAppErrNoWindowedHal:
-      return plat::SJ("ウィンドウ・モードではDirect3Dアクセラレータが\n機能しない可能性があります");
+      return plat::SJ("ウィンドウ・モードではOpenGLのアクセラレーションが\n機能しない可能性があります");
     case kAppErrNoDesktopHal:
-      return plat::SJ("現在のデスクトップ・ディスプレイの設定では\nDirect3Dアクセラレータが機能しない可能性が\nあります");
+      return plat::SJ("現在のデスクトップ・ディスプレイの設定では\nOpenGLのアクセラレーションが機能しない可能性が\nあります");
     case kAppErrNoHalThisMode:
       return plat::SJ("いくつかの機能が現在のデスクトップ\nディスプレイの設定では使用できない\n可能性があります。");
     case kAppErrNonZeroRefCount:
-      return plat::SJ("D3Dオブジェクトはすべて解放されていません。");
+      return plat::SJ("描画オブジェクトはすべて解放されていません。");
     case kAppErrMediaNotFound:
       return plat::SJ("必要なメディアをロードすることができませんでした。");
     case kAppErrResizeFailed:
-      return plat::SJ("Direct3Dデバイスをリセットすることができませんでした。");
+      return plat::SJ("OpenGLの描画デバイスをリセットすることができませんでした。");
     case kAppErrNullRefDevice:
-      return plat::SJ("警告：レンダラが存在しません.\n選択されたレンダリングデバイスは、このマシンにおいて\n機能縮小版デバイスしかインストールされていません\n全ての参照デバイスを取得するためにDirectX SDKをインストールしてください \n");
+      return plat::SJ("警告：レンダラが存在しません.\n選択されたレンダリングデバイスは、このマシンにおいて\n機能縮小版デバイスしかインストールされていません\nOpenGL 2.1に対応したグラフィックス・ドライバをインストールしてください \n");
     case plat::kOutOfMemory:
       return plat::SJ("メモリが不足しています。");
     case plat::kErrOutOfVideoMemory:
@@ -59,8 +61,9 @@ void D3DApp::SetDeviceFactory(DeviceFactory factory) { g_deviceFactory = factory
 
 D3DApp::D3DApp() {
   g_pD3DApp = this;
+  SetAppDeviceSource([]() -> plat::Device* { return g_pD3DApp ? g_pD3DApp->Device() : nullptr; });
   for (auto& line : m_CheckLines) std::strcpy(line, "Checking ...");
-  m_strWindowTitle = "D3D8 Application";
+  m_strWindowTitle = plat::kGameTitle;
   int64_t freq = plat::PerfFrequency();
   m_TicksPerFrame = freq > 0 ? freq / 60 : 0;
 }
@@ -172,6 +175,7 @@ uint32_t D3DApp::Resize3DEnvironment() {
 
 uint32_t D3DApp::Render3DEnvironment() {
   plat::ClockFrameTick();
+  NQ_CountFrame();
   uint32_t hr = m_pd3dDevice->TestCooperativeLevel();
   if (plat::Failed(hr)) {
     if (hr == plat::kErrDeviceLost) return 0;

@@ -7,6 +7,9 @@
 
 #include "scene/scene_base.h"
 #include "engine/vlt.h"
+#include "gamedata/game_data_access.h"
+#include "gamedata/new_game.h"
+#include "ui/ui_context.h"
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/model_system.h"
@@ -28,7 +31,7 @@ plat::Window* g_hWnd = nullptr;
 
 namespace {
 
-constexpr const char* kWindowTitle = "Aldren Varrow";
+constexpr const char* kWindowTitle = plat::kGameTitle;
 constexpr uint32_t kMovieNotifyMessage = 0x8001;
 // The fourth font of the table is never loaded.
 const char* const kFontNames[4] = {"font\\font12.qvf", "font\\font18.qvf", "font\\font24.qvf", "font\\font30.qvf"};
@@ -38,6 +41,14 @@ void ShowStartupBox(const char* utf8Text) { plat::ShowMessageBox(kWindowTitle, p
 }  // namespace
 
 GameApp::GameApp() {
+  // The lower layers reach the current scene and its record through these.
+  SetCampaignDataSource([]() -> GameData* {
+    return g_pApp && g_pApp->CurrentScene() ? g_pApp->CurrentScene()->m_pGameData : nullptr;
+  });
+  SetUiHostSource([]() -> UiHost* { return g_pApp ? g_pApp->CurrentScene() : nullptr; });
+  SetUiDeviceCursorHook([](bool show) {
+    if (g_pApp) g_pApp->ShowDeviceCursor(show);
+  });
   m_dwCreationWidth = 800;
   m_dwCreationHeight = 600;
   m_strWindowTitle = kWindowTitle;
@@ -56,6 +67,16 @@ GameApp::~GameApp() {
     f.pData = nullptr;
   }
   if (g_pApp == this) g_pApp = nullptr;
+}
+
+uint32_t GameApp::InitGameData() {
+  BuildNewGame(m_GameData, m_Tables);
+  return 0;
+}
+
+uint32_t GameApp::LoadUnitTables() {
+  LoadUnitTablesInto(m_Tables);
+  return 0;
 }
 
 uint32_t GameApp::ConfirmDevice(const plat::DeviceCaps& caps, uint32_t, plat::TexFormat) {
@@ -110,7 +131,7 @@ uint32_t GameApp::OneTimeSceneInit() {
     }
     uint8_t* block = new (std::nothrow) uint8_t[size ? size : 1];
     if (!block) {
-      NQ_ErrorMessage(plat::SJ("フォントデータ領域の確保に失敗しました"));
+      NQ_ErrorMessage("%s", plat::SJ("フォントデータ領域の確保に失敗しました"));
       VLT_Free(handle);
       return plat::kFail;
     }

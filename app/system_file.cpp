@@ -2,8 +2,9 @@
 #include <cstring>
 
 #include "app/game_app.h"
+#include "platform/result.h"
 #include "engine/save_files.h"
-#include "frontend/scene_creators.h"
+#include "scene/frontend_flags.h"
 
 namespace {
 constexpr const char* kSystemFile = "system";
@@ -11,7 +12,7 @@ constexpr const char* kSystemFile = "system";
 
 uint32_t GameApp::LoadSystemFile() {
   SetDefaultSettings(m_Settings);
-  uint32_t result = 0x80004005;
+  uint32_t result = plat::kFail;
   uint8_t* bytes = ReadWholeFile(SaveFolderPath(kSystemFile).c_str(), sizeof m_Settings);
   if (bytes) {
     std::memcpy(&m_Settings, bytes, sizeof m_Settings);

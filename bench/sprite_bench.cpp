@@ -16,7 +16,10 @@
 template <class Dev>
 static void BM_SpriteFrame966Quads(benchmark::State& state) {
   Dev dev;
-  NQ_CreateTextureTable(512);
+  if (!NQ_CreateTextureTable(512)) {
+    state.SkipWithError("no texture table");
+    return;
+  }
   GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
   g->InitDeviceObjects(&dev);
   g->RestoreDeviceObjects();

@@ -192,3 +192,19 @@ int32_t NQ_GetWheelDelta() { return g_pInput ? g_pInput->GetWheelDelta() : 0; }
 int32_t NQ_GetWheelNotches() { return NQ_GetWheelDelta() / kWheelStep; }
 bool NQ_GetMouseMove(int32_t* dx, int32_t* dy) { return g_pInput && g_pInput->GetMouseMove(dx, dy); }
 InputSystem* NQ_GetInputSystem() { return g_pInput; }
+
+namespace {
+constexpr uint8_t kDikReturn = 0x1C, kDikNumpadEnter = 0x9C, kDikSpace = 0x39;
+constexpr uint8_t kDikLeftCtrl = 0x1D, kDikRightCtrl = 0x9D;
+}  // namespace
+
+uint32_t IsDecisionKey() {
+  if (NQ_GetMouseButton(0, kInputPressed) || NQ_GetMouseButton(1, kInputPressed)) return 1;
+  if (NQ_GetKey(kDikReturn, kInputPressed) || NQ_GetKey(kDikNumpadEnter, kInputPressed) ||
+      NQ_GetKey(kDikSpace, kInputPressed))
+    return 1;
+  // Holding Ctrl runs through waits and messages.
+  if (NQ_GetKey(kDikLeftCtrl, kInputDown) || NQ_GetKey(kDikRightCtrl, kInputDown)) return 1;
+  return 0;
+}
+

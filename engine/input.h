@@ -91,3 +91,7 @@ int32_t NQ_GetWheelDelta();
 int32_t NQ_GetWheelNotches();
 bool NQ_GetMouseMove(int32_t* dx, int32_t* dy);
 InputSystem* NQ_GetInputSystem();
+
+// Mouse button 0 or 1, Enter, keypad Enter or Space pressed since the last
+// input update, or a Ctrl key held.
+uint32_t IsDecisionKey();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/d3d_app.h"
+#include "engine/app_device.h"
 #include "engine/nq_diag.h"
 #include "platform/clock.h"
 #include "platform/gfx_device.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kOk = 0;
 constexpr uint32_t kFalse = 1;
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr uint32_t kMsgDestroy = 0x0002;
 constexpr size_t kMaxPath = 260;  // the path is converted into a buffer of this many characters
 constexpr uint32_t kStopDelayMs = 100;
@@ -63,7 +63,7 @@ uint32_t NQ_CDShow::Load(const char* path) {
   m_bBusy = 1;
   ReleaseGraph();
   if (!path || std::strlen(path) >= kMaxPath) {
-    NQ_ErrorMessage(plat::SJ("[DShowError_Load] フィルタ･グラフの作成に失敗。"));
+    NQ_ErrorMessage("%s", plat::SJ("[DShowError_Load] フィルタ･グラフの作成に失敗。"));
     m_State = kMovieLoadFailed;
     m_bBusy = 0;
     return kFail;
@@ -73,7 +73,7 @@ uint32_t NQ_CDShow::Load(const char* path) {
   params.notifyMsg = m_NotifyMessage;
   m_pGraph = NQ_GetMovieGraphFactory()(path, params);
   if (!m_pGraph || m_pGraph->VideoWidth() <= 0 || m_pGraph->VideoHeight() <= 0) {
-    NQ_ErrorMessage(plat::SJ("[DShowError_Load] フィルタ･グラフの作成に失敗。"));
+    NQ_ErrorMessage("%s", plat::SJ("[DShowError_Load] フィルタ･グラフの作成に失敗。"));
     m_pGraph.reset();
     m_State = kMovieLoadFailed;
     m_bBusy = 0;
@@ -213,7 +213,7 @@ uint32_t NQ_CDShow::Update() {
 
 plat::Device* NQ_CDShow::PresentDevice() const {
   if (m_pDevice) return m_pDevice;
-  return g_pD3DApp ? g_pD3DApp->Device() : nullptr;
+  return AppDevice();
 }
 
 void NQ_CDShow::DrawPicture() {

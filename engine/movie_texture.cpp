@@ -11,9 +11,8 @@
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr uint32_t kTypeNotAccepted = 0x8004022A;
-constexpr const char* kCaption = "DirectShow Texture3D Sample";
 
 struct MovieTextureState {
   MovieTextureRecord rec;
@@ -32,7 +31,7 @@ MovieTextureState& g_state = *new MovieTextureState;
 void Report(const char* format, uint32_t code) {
   char text[160];
   std::snprintf(text, sizeof text, format, code);
-  plat::ShowMessageBox(kCaption, text, plat::BoxIcon::Error);
+  plat::ShowMessageBox(plat::kGameTitle, text, plat::BoxIcon::Error);
 }
 
 uint32_t NextPow2(uint32_t v) {
@@ -59,7 +58,7 @@ uint32_t MakeTexture(plat::Device* device) {
   if (plat::Failed(hr) && device->CanCreateTexture(plat::TexFormat::A1R5G5B5))
     hr = device->CreateTexture(s.texW, s.texH, plat::TexFormat::A1R5G5B5, &tex);
   if (plat::Failed(hr) || !tex) {
-    Report("Could not create the D3DX texture!  hr=0x%x", hr);
+    Report("Could not create the movie texture!  hr=0x%x", hr);
     return plat::Failed(hr) ? hr : kFail;
   }
   s.format = tex->Format();
@@ -173,7 +172,7 @@ uint32_t StartMovieTexture(const char* path, int32_t x, int32_t y, int32_t optio
   MovieGraphParams params;  // events are read by the per-frame hook
   s.graph = path ? NQ_GetMovieGraphFactory()(path, params) : nullptr;
   if (!s.graph || s.graph->VideoWidth() <= 0 || s.graph->VideoHeight() <= 0) {
-    Report("Could not create source filter to graph!  hr=0x%x", kFail);
+    Report("Could not open the movie file!  hr=0x%x", kFail);
     ReleaseMovieTexture();
     return kFail;
   }

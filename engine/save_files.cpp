@@ -7,9 +7,10 @@
 #include "engine/nq_diag.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/result.h"
 
 namespace {
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 
 // Length of the folder part of a path (up to its last separator), walked
 // character by character so a Shift-JIS trail byte is never taken for '\\'.
@@ -50,7 +51,7 @@ uint32_t ORB_ReadSaveFile(const char* name, void* buffer, uint32_t size) {
   std::vector<uint8_t> bytes;
   if (!plat::ReadFileBytes(SaveFolderPath(name), bytes)) return 0;
   if (bytes.empty()) {
-    NQ_Trace(plat::SJ("FileSize 取得失敗\n"));
+    NQ_Trace("%s", plat::SJ("FileSize 取得失敗\n"));
     return 0;
   }
   uint32_t n = bytes.size() < size ? uint32_t(bytes.size()) : size;

@@ -15,15 +15,15 @@ std::string SaveFolderPath(const char* name);
 uint8_t* ReadWholeFile(const char* path, uint32_t size);
 // Creates the path's last folder (one level) and replaces the file.
 // 0 when all size bytes were written, else 0x80004005.
-uint32_t WriteWholeFile(const void* buffer, const char* path, uint32_t size);
+[[nodiscard]] uint32_t WriteWholeFile(const void* buffer, const char* path, uint32_t size);
 
 // Files "save\\" + name. Read: at most size bytes, 0 when missing or
 // empty. Create: only when the file does not exist yet. Write: replaces.
 // Both writes return the bytes written (0 on failure) and never create
 // the save folder.
-uint32_t ORB_ReadSaveFile(const char* name, void* buffer, uint32_t size);
-uint32_t ORB_CreateSaveFile(const char* name, const void* buffer, uint32_t size);
-uint32_t ORB_WriteSaveFile(const char* name, const void* buffer, uint32_t size);
+[[nodiscard]] uint32_t ORB_ReadSaveFile(const char* name, void* buffer, uint32_t size);
+[[nodiscard]] uint32_t ORB_CreateSaveFile(const char* name, const void* buffer, uint32_t size);
+[[nodiscard]] uint32_t ORB_WriteSaveFile(const char* name, const void* buffer, uint32_t size);
 
 // A picture path kept in a saved record (char[cap]) may be opened only
 // when it is terminated inside its field, relative, and under

@@ -23,6 +23,13 @@ struct PictureSize {
 };
 static_assert(sizeof(PictureSize) == 16);
 
+// A shared picture (the scene's sprite sheets): its texture and sizes.
+using SheetSize = PictureSize;
+struct SpriteSheet {
+  plat::Texture* pTexture = nullptr;
+  SheetSize size;
+};
+
 // Transition flags of Show: bit 0 fades, any other bit is a timed hide.
 enum : uint32_t { kShowFade = 1, kShowTimed = 2 };
 

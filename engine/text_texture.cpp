@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kOk = 0;
-constexpr uint32_t kFail = 0x80004005;
+using plat::kOk;
+using plat::kFail;
 constexpr uint16_t kFullWidthSpace = 0x8140;
 // A renderer whose font cannot be read keeps a grid of this cell size and
 // draws nothing.

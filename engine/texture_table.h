@@ -10,7 +10,7 @@
 
 #include "platform/gfx_device.h"
 
-bool NQ_CreateTextureTable(uint32_t capacity);
+[[nodiscard]] bool NQ_CreateTextureTable(uint32_t capacity);
 void NQ_ReleaseAllTextures();
 
 // The device every creation uses; the sprite system sets it when it gets
@@ -40,7 +40,7 @@ uint32_t NextPowerOfTwo(uint32_t n);
 // Width and height of a PNG (archive member, or bytes) from its IHDR, and
 // NextPowerOfTwo of each as floats where the pointers are given.
 // 0 or 0x80004005.
-uint32_t GetPngSize(const char* archivePath, const char* memberName, uint32_t* width, uint32_t* height,
+[[nodiscard]] uint32_t GetPngSize(const char* archivePath, const char* memberName, uint32_t* width, uint32_t* height,
                     float* texWidth, float* texHeight);
-uint32_t GetPngSizeMem(const void* data, uint32_t size, uint32_t* width, uint32_t* height, float* texWidth,
+[[nodiscard]] uint32_t GetPngSizeMem(const void* data, uint32_t size, uint32_t* width, uint32_t* height, float* texWidth,
                        float* texHeight);

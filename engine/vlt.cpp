@@ -1,4 +1,5 @@
 #include "engine/vlt.h"
+#include "platform/result.h"
 
 #include <cstdio>
 #include <cstring>
@@ -137,7 +138,7 @@ VltHandle* VLT_Load(const char* archivePath, const char* memberName, uint32_t* s
 }
 
 uint32_t VLT_Free(VltHandle* handle) {
-  if (!handle) return 0x80004005;
+  if (!handle) return plat::kFail;
   delete[] handle->pBytes;
   delete handle;
   return 0;

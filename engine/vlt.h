@@ -52,4 +52,4 @@ void VLT_FreeLockedCopy(uint8_t* copy);
 
 // Copies a member into dest when it fits in maxSize; returns the member's
 // size when copied, 0 when it could not be read or did not fit.
-uint32_t ORB_DataMergeLoad(const char* archivePath, const char* memberName, void* dest, uint32_t maxSize);
+[[nodiscard]] uint32_t ORB_DataMergeLoad(const char* archivePath, const char* memberName, void* dest, uint32_t maxSize);

@@ -16,10 +16,11 @@
 #include "script/script_vm.h"
 #include "ui/system_menu.h"
 #include "ui/ui_context.h"
+#include "platform/result.h"
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr uint32_t kClear = 0x00FFFFFF, kWhite = 0xFFFFFFFF;
 constexpr const char* kArchive = "data\\data.vlt";
 

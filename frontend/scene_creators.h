@@ -1,7 +1,10 @@
-// Creators and destroyers of the front-end scenes, and the flags the
-// application and the title share.
+// Creators and destroyers of the front-end scenes, for the scene factory.
+// The flags the application and the title share are in
+// scene/frontend_flags.h.
 #pragma once
 #include <cstdint>
+
+#include "scene/frontend_flags.h"
 
 class SceneBase;
 
@@ -19,10 +22,3 @@ SceneBase* CreateEndingScene(uint32_t id);
 void DestroyEndingScene(SceneBase* scene);
 SceneBase* CreateTestViewScene(uint32_t id);
 void DestroyTestViewScene(SceneBase* scene);
-
-void SetTitleSkipOpening(uint32_t flag);
-uint32_t GetTitleSkipOpening();
-void SetNewGameFromCompleted(uint32_t flag);
-uint32_t GetNewGameFromCompleted();
-int32_t GetLastSaveSlot();
-void SetLastSaveSlot(int32_t slot);

@@ -13,10 +13,11 @@
 #include "frontend/scene_creators.h"
 #include "platform/clock.h"
 #include "ui/system_menu.h"
+#include "platform/result.h"
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr const char* kArchive = "data\\quorvel.vlt";
 constexpr const char* kMeshNames[TestViewScene::kMeshCount] = {"00.x", "01.x", "02.x", "03.x",
                                                                "04.x", "05.x", "06.x"};

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (DecodeBmp(data, size, img) && img.argb.size() != size_t(img.width) * img.height) __builtin_trap();
   uint32_t w = 0, h = 0;
   float tw = 0, th = 0;
-  GetPngSizeMem(data, uint32_t(size), &w, &h, &tw, &th);
+  (void)GetPngSizeMem(data, uint32_t(size), &w, &h, &tw, &th);
   static plat::RecordingDevice dev;
   plat::Texture* t = nullptr;
   if (!plat::Failed(CreateTextureFromImage(&dev, data, size, kFmtA4R4G4B4, &t))) delete t;

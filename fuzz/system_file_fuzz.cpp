@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/game_app.h"
-#include "frontend/scene_creators.h"
+#include "scene/frontend_flags.h"
 #include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

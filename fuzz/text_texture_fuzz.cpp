@@ -20,7 +20,7 @@ struct World {
   GraphicsSystem* graph = nullptr;
   std::vector<uint8_t> font = kit::MakeIpaQvf(12);
   World() {
-    NQ_CreateTextureTable(512);
+    if (!NQ_CreateTextureTable(512)) __builtin_trap();
     graph = NQ_CreateGraphicsSystem(966);
     graph->InitDeviceObjects(&dev);
     graph->RestoreDeviceObjects();

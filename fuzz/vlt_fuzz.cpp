@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     VLT_Free(h);
     uint8_t buf[64];
-    ORB_DataMergeLoad("a.vlt", n, buf, sizeof buf);
+    (void)ORB_DataMergeLoad("a.vlt", n, buf, sizeof buf);
   }
   return 0;
 }

@@ -1,13 +1,12 @@
 #include "gamedata/game_data_access.h"
+#include "platform/result.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "app/game_app.h"
 #include "engine/save_files.h"
-#include "scene/scene_base.h"
 #include "engine/texture_table.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -63,11 +62,14 @@ TradeRecord* Merchant(GameData& d, int32_t trade, bool weekStart) {
 }
 }  // namespace
 
+// The application's current campaign record, installed at start-up.
+static GameData* (*g_source)() = nullptr;
+
 GameData* CampaignData() {
   if (g_bound) return g_bound;
-  if (g_pApp && g_pApp->CurrentScene()) return g_pApp->CurrentScene()->m_pGameData;
-  return nullptr;
+  return g_source ? g_source() : nullptr;
 }
+void SetCampaignDataSource(GameData* (*source)()) { g_source = source; }
 void BindGameData(GameData* data) { g_bound = data; }
 
 // ---- Records by index ----
@@ -428,10 +430,10 @@ bool ItemCounts(GameData& d, uint32_t item, int32_t trade, uint32_t** live, uint
 
 uint32_t AddItem(uint32_t item, int32_t trade) {
   GameData* d = CampaignData();
-  if (!d || item >= kItemKinds) return 0x80004005;
+  if (!d || item >= kItemKinds) return plat::kFail;
   uint32_t* live = nullptr;
   uint32_t* copy = nullptr;
-  if (!ItemCounts(*d, item, trade, &live, &copy)) return 0x80004005;
+  if (!ItemCounts(*d, item, trade, &live, &copy)) return plat::kFail;
   if (*live < 255) ++*live;
   if (*copy < 255) ++*copy;
   return 0;
@@ -439,10 +441,10 @@ uint32_t AddItem(uint32_t item, int32_t trade) {
 
 uint32_t RemoveItem(uint32_t item, int32_t trade, uint32_t copyOnly) {
   GameData* d = CampaignData();
-  if (!d || item >= kItemKinds) return 0x80004005;
+  if (!d || item >= kItemKinds) return plat::kFail;
   uint32_t* live = nullptr;
   uint32_t* copy = nullptr;
-  if (!ItemCounts(*d, item, trade, &live, &copy)) return 0x80004005;
+  if (!ItemCounts(*d, item, trade, &live, &copy)) return plat::kFail;
   if (!copyOnly) {
     if (*live > 0) --*live;
     if (trade == kPlayerTrade && *live == 0) d->weeksHeld[item] = 0;

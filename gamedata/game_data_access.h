@@ -19,6 +19,9 @@ class Texture;
 // bound (tools and tests), else the current scene's; null when neither.
 GameData* CampaignData();
 void BindGameData(GameData* data);
+// Where the current scene's record comes from: the application installs
+// it at start-up (this layer knows no scenes).
+void SetCampaignDataSource(GameData* (*source)());
 
 // ---- Records by index ----
 CharaWork* GetCharaWork(uint32_t index, uint32_t side);

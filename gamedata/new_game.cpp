@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/game_app.h"
 #include "gamedata/game_data_access.h"
 #include "gamedata/shop_prices.h"
 #include "gamedata/stage_table.h"
@@ -29,7 +28,7 @@ bool HasText(const CsvTable& t, uint32_t column, uint32_t row) { return t.GetTex
 bool ReadCharaTable(GameData& d) {
   CsvTable t("data\\", "chara.csv", "setting.vlt", "csv\\");
   if (t.HasError()) {
-    NQ_ErrorMessage(plat::SJ("chara.csv がロードできません。修正してください"));
+    NQ_ErrorMessage("%s", plat::SJ("chara.csv がロードできません。修正してください"));
     return false;
   }
   for (uint32_t i = 0; i < kCharaCount; ++i) {
@@ -73,7 +72,8 @@ void BuildNewGame(GameData& d, const UnitTablesBlock& tables) {
   }
   for (UnitRecord& r : d.enemyUnits) std::memset(r.ships, kNone, sizeof r.ships);
 
-  ReadCharaTable(d);
+  // A table that cannot be read is reported inside; the records keep their defaults.
+  (void)ReadCharaTable(d);
 
   for (TradeRecord& m : d.merchants) m.noPrices = 1;
   if (!ReadSellTable(d.merchants[0], kNewGameShopTable))
@@ -81,11 +81,6 @@ void BuildNewGame(GameData& d, const UnitTablesBlock& tables) {
   if (!ReadBuyTable(d.merchants[0], kNewGameShopTable))
     NQ_ErrorMessage(plat::SJ("%s の買値が読めません"), kNewGameShopTable);
   std::memcpy(d.merchantsWeekStart, d.merchants, sizeof d.merchants);
-}
-
-uint32_t GameApp::InitGameData() {
-  BuildNewGame(m_GameData, m_Tables);
-  return 0;
 }
 
 void LoadStageSetupInto(GameData& d, const char* name) {
@@ -112,7 +107,7 @@ void LoadStageSetupInto(GameData& d, const char* name) {
 void SelectStageSetupFor(GameData& d) {
   const char* stage = StageName(d.stage);
   if (!stage) {
-    NQ_Trace(plat::SJ("※注意※　存在しないマップ指定です"));
+    NQ_Trace("%s", plat::SJ("※注意※　存在しないマップ指定です"));
     return;
   }
   char member[32];

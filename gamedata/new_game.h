@@ -10,7 +10,7 @@
 // price table (what GameApp::InitGameData does on its own record).
 void BuildNewGame(GameData& data, const UnitTablesBlock& tables);
 // Characters 0..61 from "chara.csv"; false when it cannot be read.
-bool ReadCharaTable(GameData& data);
+[[nodiscard]] bool ReadCharaTable(GameData& data);
 
 // Applies one stage setup table (member name in "csv\\") to the current
 // GameData, or to the given one.

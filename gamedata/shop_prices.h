@@ -19,8 +19,8 @@ void BuildPriceGrid(PriceLadder& ladder, const uint32_t prices[kLadderPrices], b
 // Reads the sell or buy table into a merchant's ladders (and, for the buy
 // table, its stock). A missing number counts as 0. False when the table
 // cannot be read (the ladders stay as they were).
-bool ReadSellTable(TradeRecord& merchant, const char* member);
-bool ReadBuyTable(TradeRecord& merchant, const char* member);
+[[nodiscard]] bool ReadSellTable(TradeRecord& merchant, const char* member);
+[[nodiscard]] bool ReadBuyTable(TradeRecord& merchant, const char* member);
 
 // Rebuilds all ten merchants of the current GameData for a stage.
 void LoadShopPrices(uint32_t stage);

@@ -1,7 +1,7 @@
 // The 64 save slot files "save\\user00" .. "save\\user63": one SaveRecord
 // each (header, the interpreter state and the campaign data, whole), the
 // row each slot shows in the slot list, the remembered last slot
-// (frontend/scene_creators.h) and the save-ended mark.
+// (scene/frontend_flags.h) and the save-ended mark.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +9,13 @@
 #include <string>
 
 #include "gamedata/game_data.h"
+#include "platform/result.h"
 #include "script/script_vm.h"
 #include "ui/list_rows.h"
 
 constexpr uint32_t kSaveSlotCount = 64;
 constexpr uint32_t kSaveRecordSize = 346624;
-constexpr uint32_t kSaveSlotFail = 0x80004005;
+constexpr uint32_t kSaveSlotFail = plat::kFail;
 constexpr uint8_t kNoEndedMark = 255;
 
 #pragma pack(push, 1)
@@ -69,7 +70,7 @@ void ClearSaveEndedMark();
 // Bytes from a file into a record: false (record untouched) unless the
 // size is exact and the header is sound; a used record must also hold a
 // sound interpreter state. The record's texts are terminated.
-bool ParseSaveRecord(const uint8_t* data, size_t size, SaveRecord& out);
+[[nodiscard]] bool ParseSaveRecord(const uint8_t* data, size_t size, SaveRecord& out);
 // The slot list's row for a record.
 void MakeSlotInfo(const SaveRecord& record, bool loadMode, SlotInfo& out);
 
@@ -84,15 +85,15 @@ public:
 
   // The slot's file into the buffer; a missing, unreadable or unsound
   // file leaves the buffer as an empty record and fails.
-  uint32_t ReadSaveSlot(uint32_t slot);
+  [[nodiscard]] uint32_t ReadSaveSlot(uint32_t slot);
   // Header by the flags, the live interpreter state and `live`, then the
   // whole file; a failed write keeps the slot's old file.
-  uint32_t WriteSaveSlot(uint32_t slot, int32_t result, uint32_t completed, uint32_t erase, const GameData& live);
+  [[nodiscard]] uint32_t WriteSaveSlot(uint32_t slot, int32_t result, uint32_t completed, uint32_t erase, const GameData& live);
   // The slot's row from the buffer.
   uint32_t BuildSlotInfo(uint32_t slot);
   // The buffer's record into the live interpreter and `live`; refused
   // (nothing changed) unless the buffer holds this slot's used record.
-  uint32_t ApplyLoadedRecord(uint32_t slot, GameData& live);
+  [[nodiscard]] uint32_t ApplyLoadedRecord(uint32_t slot, GameData& live);
 
   const SlotInfo& Info(uint32_t slot) const { return m_info[slot < kSaveSlotCount ? slot : 0]; }
   const SaveRecord& Record() const { return *m_record; }

@@ -12,6 +12,6 @@ namespace plat {
 // Decodes a whole RIFF WAVE image held in memory. The result is 16-bit
 // PCM at the image's rate with one or two channels (more are mixed down).
 // False when the format is unknown or the data cannot be decoded.
-bool DecodeWaveImage(const uint8_t* image, size_t bytes, PcmFormat* format, std::vector<uint8_t>* pcm);
+[[nodiscard]] bool DecodeWaveImage(const uint8_t* image, size_t bytes, PcmFormat* format, std::vector<uint8_t>* pcm);
 
 }  // namespace plat

@@ -27,15 +27,15 @@ bool MakeDirectory(std::string_view gamePath);  // true when it exists afterward
 bool RemoveFile(std::string_view gamePath);
 
 // Reads a whole file; false when it cannot be opened or read.
-bool ReadFileBytes(std::string_view gamePath, std::vector<uint8_t>& out);
+[[nodiscard]] bool ReadFileBytes(std::string_view gamePath, std::vector<uint8_t>& out);
 
 // Writes a whole file through a temporary file in the same folder, flushed
 // and renamed over the old one, so a crash never leaves a half-written
 // file. With exclusive set, an existing file is refused.
-bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size, bool exclusive = false);
+[[nodiscard]] bool WriteFileAtomic(std::string_view gamePath, const void* data, size_t size, bool exclusive = false);
 
 // Copies a file through WriteFileAtomic.
-bool CopyFileAtomic(std::string_view fromGamePath, std::string_view toGamePath);
+[[nodiscard]] bool CopyFileAtomic(std::string_view fromGamePath, std::string_view toGamePath);
 
 // Modification time and size of a file, for caches that notice changes.
 struct FileStamp {

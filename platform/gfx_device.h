@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace plat {
 
-using HResult = uint32_t;
-constexpr HResult kOk = 0;
-constexpr HResult kFalse = 1;
-constexpr HResult kFail = 0x80004005;
-constexpr HResult kOutOfMemory = 0x8007000E;
 constexpr HResult kErrDeviceLost = 0x88760868;
 constexpr HResult kErrDeviceNotReset = 0x88760869;
 constexpr HResult kErrOutOfVideoMemory = 0x8876017C;
-inline bool Failed(HResult hr) { return (hr & 0x80000000u) != 0; }
 
 enum class TexFormat : uint32_t { A8R8G8B8, X8R8G8B8, A4R4G4B4, A1R5G5B5, X1R5G5B5, R5G6B5 };
 uint32_t BytesPerPixel(TexFormat f);

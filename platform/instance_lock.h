@@ -11,7 +11,7 @@ public:
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   // False when another process holds the lock of that name.
-  bool Acquire(const std::string& name);
+  [[nodiscard]] bool Acquire(const std::string& name);
   void Release();
 
 private:

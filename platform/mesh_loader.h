@@ -43,8 +43,8 @@ struct MeshData {
 
 // False (out left empty, a reason in *error) for a missing, damaged or
 // empty file.
-bool LoadXMeshFile(const std::string& hostPath, MeshData& out, std::string* error = nullptr);
-bool LoadXMeshMemory(const void* data, size_t size, MeshData& out, std::string* error = nullptr);
+[[nodiscard]] bool LoadXMeshFile(const std::string& hostPath, MeshData& out, std::string* error = nullptr);
+[[nodiscard]] bool LoadXMeshMemory(const void* data, size_t size, MeshData& out, std::string* error = nullptr);
 
 // Smooth vertex normals from the faces (vertices at one position share
 // the sum of their faces' area-weighted normals).

@@ -3,6 +3,8 @@
 #pragma once
 
 namespace plat {
+// The game's title: the caption of its message boxes and its window.
+constexpr const char* kGameTitle = "Aldren Varrow";
 enum class BoxIcon { Warning, Error, Information };
 void ShowMessageBox(const char* captionCp932, const char* textCp932, BoxIcon icon);
 // Forces every box to stderr (the headless driver and tests).

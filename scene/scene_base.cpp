@@ -1,4 +1,5 @@
 #include "scene/scene_base.h"
+#include "scene/story_target.h"
 
 #include <cstring>
 
@@ -21,13 +22,14 @@
 #include "script/screen_effects.h"
 #include "script/script_vm.h"
 #include "script/text_placeholders.h"
-#include "ui/confirm_dialog.h"
+#include "scene/confirm_dialog.h"
 #include "ui/system_menu.h"
+#include "platform/result.h"
 
 namespace {
 
-constexpr uint32_t kOk = 0;
-constexpr uint32_t kFail = 0x80004005;
+using plat::kOk;
+using plat::kFail;
 
 constexpr const char* kDataArchive = "data\\data.vlt";
 constexpr const char* kScriptArchive = "data\\script.vlt";
@@ -42,46 +44,8 @@ const char* const kSheetMember[SceneBase::kSheetCount] = {
 // Render capacities of the three fonts.
 constexpr uint32_t kTextCapacity[3] = {256, 256, 650};
 
-// The fields of the campaign record this base reads and writes; the
-// record's layout is its file format.
-namespace gd {
-constexpr size_t kEpithet = 0;
-constexpr size_t kFunds = 4;
-constexpr size_t kEnemyShipsSunk = 8;
-constexpr size_t kCharasLost = 10;
-constexpr size_t kTrades = 12;
-constexpr size_t kPartners = 969;
-constexpr size_t kCharaWork = 972;
-constexpr size_t kCharaWorkSize = 56;
-constexpr uint32_t kCharaCount = 62;
-constexpr size_t kCharaNotJoined = 0;
-constexpr size_t kCharaLost = 4;
-constexpr size_t kCharaMorale = 38;
-constexpr size_t kCharaAffection = 39;
-constexpr size_t kOwnUnits = 23364;
-constexpr size_t kUnitSize = 316;
-constexpr size_t kUnitEmblem = 49;
-constexpr size_t kUnitBadgePath = 50;
-constexpr uint8_t kImportedEmblem = 255;
-
-uint8_t* Bytes(GameData* d) { return reinterpret_cast<uint8_t*>(d); }
-uint32_t U32(GameData* d, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, Bytes(d) + at, 4);
-  return v;
-}
-uint16_t U16(GameData* d, size_t at) {
-  uint16_t v;
-  std::memcpy(&v, Bytes(d) + at, 2);
-  return v;
-}
-}  // namespace gd
-
 // Places of the character layers, in pixels.
 constexpr float kCharaPlace[3][2] = {{0, 0}, {400, 0}, {200, 0}};
-
-constexpr uint8_t kDikReturn = 0x1C, kDikNumpadEnter = 0x9C, kDikSpace = 0x39;
-constexpr uint8_t kDikLeftCtrl = 0x1D, kDikRightCtrl = 0x9D;
 
 // The picture layers in their phase order; the first failure stops the walk.
 template <class Fn>
@@ -107,17 +71,9 @@ uint32_t PackColour(const TextTexture* t) {
 
 }  // namespace
 
-uint32_t IsDecisionKey() {
-  if (NQ_GetMouseButton(0, kInputPressed) || NQ_GetMouseButton(1, kInputPressed)) return 1;
-  if (NQ_GetKey(kDikReturn, kInputPressed) || NQ_GetKey(kDikNumpadEnter, kInputPressed) ||
-      NQ_GetKey(kDikSpace, kInputPressed))
-    return 1;
-  // Holding Ctrl runs through waits and messages.
-  if (NQ_GetKey(kDikLeftCtrl, kInputDown) || NQ_GetKey(kDikRightCtrl, kInputDown)) return 1;
-  return 0;
-}
-
 SceneBase::SceneBase(uint32_t id) : m_SceneId(id) {
+  // Script commands reach the current scene's layers through this target.
+  SetDefaultStoryTarget(&SceneStoryTarget());
   std::strcpy(m_szScript, kDefaultScript);
   // Every new scene reseeds the generator from the clock.
   plat::Srand(plat::ClockMs());
@@ -497,11 +453,11 @@ uint32_t SceneBase::LoadSpriteSheets() {
     SpriteSheet& s = m_Sheet[i];
     if (s.pTexture) continue;
     if (i >= 2 && i <= 7 && m_pGameData) {
-      const uint8_t* unit = gd::Bytes(m_pGameData) + gd::kOwnUnits + (i - 2) * gd::kUnitSize;
-      if (unit[gd::kUnitEmblem] == gd::kImportedEmblem) {
+      const UnitRecord& unit = m_pGameData->ownUnits[i - 2];
+      if (unit.emblem == kImportedPicture) {
         // The player's own badge picture, 64 x 64.
         char path[260];
-        plat::SjisCopy(path, sizeof(path), reinterpret_cast<const char*>(unit + gd::kUnitBadgePath), 260);
+        plat::SjisCopy(path, sizeof(path), unit.badgePath, sizeof unit.badgePath);
         if (IsSavedPicturePath(path, sizeof path)) s.pTexture = EntryTexture(path);  // saved records are outside input
         s.size = {64, 64, 64.0f, 64.0f};
         continue;
@@ -527,15 +483,13 @@ uint32_t SceneBase::FreeSpriteSheets() {
 
 uint32_t SceneBase::RaiseEpithetEvent(uint32_t event) {
   if (event >= kEpithetCount || !m_pGameData) return kFail;
-  uint8_t* d = gd::Bytes(m_pGameData);
-  if (d[gd::kEpithet] <= event) return kOk;
-  d[gd::kEpithet] = uint8_t(event);
-  for (uint32_t c = 0; c < gd::kCharaCount; ++c) {
-    size_t at = gd::kCharaWork + c * gd::kCharaWorkSize;
-    if (gd::U32(m_pGameData, at + gd::kCharaNotJoined) != 0 || gd::U32(m_pGameData, at + gd::kCharaLost) != 0)
-      continue;
-    uint8_t& affection = d[at + gd::kCharaAffection];
-    uint8_t& morale = d[at + gd::kCharaMorale];
+  GameData& d = *m_pGameData;
+  if (d.epithet <= event) return kOk;
+  d.epithet = uint8_t(event);
+  for (CharaWork& c : d.chara) {
+    if (c.notJoined != 0 || c.lost != 0) continue;
+    uint8_t& affection = c.affection;
+    uint8_t& morale = c.morale;
     if (event == 0) affection = affection > 10 ? uint8_t(affection - 10) : 0;
     if (event == 5) morale = morale + 20 > 99 ? 99 : uint8_t(morale + 20);
     if (event == 6) morale = morale > 10 ? uint8_t(morale - 10) : 0;
@@ -545,11 +499,13 @@ uint32_t SceneBase::RaiseEpithetEvent(uint32_t event) {
 
 uint32_t SceneBase::RaiseEpithetEvents() {
   if (!m_pGameData) return kOk;
-  if (gd::U16(m_pGameData, gd::kEnemyShipsSunk) >= 100) RaiseEpithetEvent(5);
-  if (gd::Bytes(m_pGameData)[gd::kPartners] >= 3) RaiseEpithetEvent(2);
-  if (gd::Bytes(m_pGameData)[gd::kCharasLost] >= 10) RaiseEpithetEvent(7);
-  if (gd::U32(m_pGameData, gd::kTrades) >= 10) RaiseEpithetEvent(8);
-  if (gd::U32(m_pGameData, gd::kFunds) >= 1000) RaiseEpithetEvent(4);
+  const GameData& d = *m_pGameData;
+  if (d.enemyShipsSunk >= 100) RaiseEpithetEvent(5);
+  if (d.partnersSoFar >= 3) RaiseEpithetEvent(2);
+  if (d.charasLost >= 10) RaiseEpithetEvent(7);
+  if (d.trades >= 10) RaiseEpithetEvent(8);
+  // Funds compare unsigned.
+  if (uint32_t(d.funds) >= 1000) RaiseEpithetEvent(4);
   return kOk;
 }
 

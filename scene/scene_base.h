@@ -9,7 +9,9 @@
 
 #include "scene/scene.h"
 #include "engine/scene_sound.h"
+#include "engine/input.h"
 #include "engine/sprite.h"
+#include "script/story_host.h"
 
 class SystemMenu;
 class TextTexture;
@@ -22,14 +24,6 @@ class ClipLayer;
 class ConfirmDialog;
 namespace plat { class Texture; }
 
-// Picture size and the power-of-two size of its texture.
-using SheetSize = PictureSize;
-
-struct SpriteSheet {
-  plat::Texture* pTexture = nullptr;
-  SheetSize size;
-};
-
 struct TextQueueEntry {
   uint32_t colour;
   uint32_t font;
@@ -37,11 +31,8 @@ struct TextQueueEntry {
   char text[256];  // Shift-JIS
 };
 
-// Mouse button 0 or 1, Enter, keypad Enter or Space pressed since the last
-// input update, or a Ctrl key held.
-uint32_t IsDecisionKey();
-
-class SceneBase : public IScene {
+// The widgets and story layers see it as their UiHost / StoryHost.
+class SceneBase : public IScene, public StoryHost {
 public:
   static constexpr uint32_t kSheetCount = 9;
   static constexpr uint32_t kTextQueueSize = 256;
@@ -79,8 +70,8 @@ public:
   uint32_t IsScriptRequested() const { return m_bScriptRequested; }
 
   // Texts for this frame.
-  uint32_t QueueText(uint32_t font, const char* text, float x, float y, float z);
-  uint32_t SetTextColour(uint32_t font, uint32_t argb);
+  uint32_t QueueText(uint32_t font, const char* text, float x, float y, float z) override;
+  uint32_t SetTextColour(uint32_t font, uint32_t argb) override;
   uint32_t DrawTextNow(uint32_t font, const char* text, float x, float y, float z);
   uint32_t SetFontColour(uint32_t font, uint32_t argb);
   uint32_t DrawTextQueue();
@@ -95,7 +86,7 @@ public:
   uint32_t WaitOrKey();
 
   // Sprite sheets. GetSpriteSheet gives null for an index of 9 or more.
-  plat::Texture* GetSpriteSheet(uint32_t index, const SheetSize** size);
+  plat::Texture* GetSpriteSheet(uint32_t index, const SheetSize** size) override;
   uint32_t SetSpriteSheet(uint32_t index, plat::Texture* texture, const SheetSize* size);
   uint32_t LoadSpriteSheets();
   uint32_t FreeSpriteSheets();
@@ -113,11 +104,12 @@ public:
   uint32_t MoveCharaTo(uint32_t layer, uint32_t place, uint32_t ms);
   uint32_t IsAnyCharaBusy();
   uint32_t IsAnyCharaShown();
-  uint32_t SetCharaLayerPos(uint32_t layer, float x, float y);
-  uint32_t GetCharaLayerPos(uint32_t layer, float* x, float* y);
+  uint32_t SetCharaLayerPos(uint32_t layer, float x, float y) override;
+  uint32_t GetCharaLayerPos(uint32_t layer, float* x, float* y) override;
 
-  SystemMenu* GetSystemMenu() const { return m_pSystemMenu; }
-  SceneSound& Sound() { return m_Sound; }
+  SystemMenu* GetSystemMenu() const override { return m_pSystemMenu; }
+  SceneSound& Sound() override { return m_Sound; }
+  BackgroundLayer* StoryBackground() override { return m_pBG; }
 
   GraphicsSystem* m_pGraph = nullptr;
   ModelSystem* m_pModel = nullptr;

@@ -1,4 +1,5 @@
-// Creators and destroyers of the two script scenes.
+// Creators and destroyers of the two script scenes: scene 7's ScriptScene
+// (event_script_scene.h) and scene 13's EventScene (plain_script_scene.h).
 #pragma once
 #include <cstdint>
 

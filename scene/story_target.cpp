@@ -175,7 +175,7 @@ private:
 
 // The scene the widgets serve: the application's current one unless a
 // test names its own.
-SceneBase* GlueScene() { return UiScene(); }
+SceneBase* GlueScene() { return dynamic_cast<SceneBase*>(UiScene()); }
 
 StoryTarget& SceneStoryTarget() {
   static SceneTarget target;

@@ -3,3 +3,7 @@
 #include "script/scene_glue.h"
 
 StoryTarget& SceneStoryTarget();
+// The scene the default target works on: the application's current one,
+// or the one a test set with SetUiScene.
+class SceneBase;
+SceneBase* GlueScene();

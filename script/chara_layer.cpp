@@ -2,14 +2,15 @@
 
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
 #include "script/layer_picture.h"
 #include "platform/clock.h"
+#include "platform/result.h"
 
 namespace {
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr uint32_t kClear = 0x00FFFFFF, kOpaque = 0xFFFFFFFF;
 
 uint32_t Alpha(uint32_t elapsed, uint32_t duration) {

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
 #include "engine/sprite.h"
 #include "script/layer_sprite.h"
 #include "platform/clock.h"
+#include "platform/result.h"
 
 namespace {
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 float SinDeg(double deg) { return float(std::sin(deg * kDegree)); }

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/save_files.h"
-#include "scene/scene_base.h"
+#include "engine/scene_sound.h"
 #include "gamedata/game_data_access.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
@@ -14,9 +14,10 @@
 #include "platform/random.h"
 #include "platform/sjis.h"
 #include "ui/ui_context.h"
+#include "platform/result.h"
 
 namespace {
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr const char* kArchive = "data\\data.vlt";
 constexpr const char* kFaceFolder = "face\\";
 constexpr const char* kPlayerRow = "NULL";
@@ -101,7 +102,7 @@ FaceWindow::~FaceWindow() {
   if (m_pNoiseTexture) NQ_ReleaseTexture(m_pNoiseTexture);
 }
 
-SceneBase* FaceWindow::Scene() const { return m_pScene ? m_pScene : UiScene(); }
+UiHost* FaceWindow::Scene() const { return m_pScene ? m_pScene : UiScene(); }
 
 // The portrait is given back only after the noise sprites that borrow it
 // have let go, so no sprite keeps a texture that is gone.
@@ -275,7 +276,7 @@ uint32_t FaceWindow::FrameMove() {
     uint32_t hr = s->FrameMove();
     if (hr) return hr;
     if (s->IsShown()) {
-      if (SceneBase* scene = Scene()) {
+      if (UiHost* scene = Scene()) {
         // The field is 25 bytes; copy it so an unterminated name stops there.
         char name[32];
         plat::SjisCopy(name, sizeof name, SpeakerName(), 25);

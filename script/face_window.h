@@ -6,7 +6,7 @@
 
 class GraphicsSystem;
 class Sprite;
-class SceneBase;
+class UiHost;
 namespace plat { class Device; class Texture; }
 
 // Portrait picture and speaker (Shift-JIS) of each speaker row; row 0 is
@@ -49,7 +49,7 @@ public:
   void SetFrameType(uint32_t type) { m_FrameType = type; }
   // The scene whose text queue takes the speaker's name; null is the
   // current scene.
-  void SetScene(SceneBase* scene) { m_pScene = scene; }
+  void SetScene(UiHost* scene) { m_pScene = scene; }
 
   uint32_t IsShown() const { return m_bShown; }
   uint32_t NoiseLevel() const { return m_NoiseLevel; }
@@ -65,7 +65,7 @@ private:
   void ShowNoise(uint32_t show);
   uint32_t CreateNoiseObject();
   void DestroyFace();
-  SceneBase* Scene() const;
+  UiHost* Scene() const;
   const char* SpeakerName() const;
 
   struct FaceSlot {
@@ -99,6 +99,6 @@ private:
   uint32_t m_StartTime = 0, m_Duration = 0;
   char m_Text[260] = {};
   uint32_t m_FrameType = 0;
-  SceneBase* m_pScene = nullptr;
+  UiHost* m_pScene = nullptr;
   float m_ShiftX = 0, m_ShiftY = 0;
 };

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/scene_sound.h"
 #include "gamedata/game_data_access.h"
 #include "engine/input.h"
+#include "engine/nq_diag.h"
 #include "engine/sprite.h"
 #include "engine/text_texture.h"
 #include "engine/texture_table.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr float kPi = 3.14159265358979f;
 float SinDeg(float d) { return std::sin(d * kPi / 180.0f); }
 float CosDeg(float d) { return std::cos(d * kPi / 180.0f); }
@@ -92,16 +93,16 @@ MessageWindow* MessageWindow::Create(GraphicsSystem* system, TextTexture* const*
 
 void MessageWindow::Release(MessageWindow* window) { delete window; }
 
-SceneBase* MessageWindow::Scene() const { return m_pScene ? m_pScene : UiScene(); }
+UiHost* MessageWindow::Scene() const { return m_pScene ? m_pScene : UiScene(); }
 
 uint32_t MessageWindow::Setting(uint32_t i) const {
-  SceneBase* scene = Scene();
+  UiHost* scene = Scene();
   SystemMenu* menu = scene ? scene->GetSystemMenu() : nullptr;
   return menu ? menu->GetSetting(i) : 0;
 }
 
 void MessageWindow::QueueText(uint32_t font, uint32_t argb, const char* text, float x, float y, float z) const {
-  SceneBase* scene = Scene();
+  UiHost* scene = Scene();
   if (!scene) return;
   if (argb) scene->SetTextColour(font, argb);
   scene->QueueText(font, text, x, y, z);
@@ -310,7 +311,7 @@ uint32_t MessageWindow::WaitAdvance(uint32_t force) {
   const uint32_t decision = IsDecisionKey();
   if (NewPress()) {
     if (g_pSoundListener) g_pSoundListener(kPageSE, kPageChannel);
-    if (SceneBase* scene = Scene()) scene->Sound().PlaySE(kPageSE, kPageChannel);
+    if (UiHost* scene = Scene()) scene->Sound().PlaySE(kPageSE, kPageChannel);
   }
   uint32_t advance = (decision || force) ? 1 : 0;
   if (m_bAutoTimer && now - m_AutoStart > m_AutoDelay) {
@@ -475,7 +476,8 @@ uint32_t MessageWindow::ShowChoices(const char* t0, const char* t1, const char* 
   for (uint32_t i = 0; i < kChoices; ++i) m_ChoiceCost[i] = (costs && i < count) ? costs[i] : 0;
   m_pChoiceTexture = EntryTexture(kChoicePicture, kDataArchive);
   PictureSize size;
-  GetPngSize(kDataArchive, kChoicePicture, &size.width, &size.height, &size.texWidth, &size.texHeight);
+  if (GetPngSize(kDataArchive, kChoicePicture, &size.width, &size.height, &size.texWidth, &size.texHeight) != 0)
+    NQ_Trace("ShowChoices: no size for %s", kChoicePicture);
   SpriteFrame looks[3];
   for (uint32_t k = 0; k < 3; ++k) {
     looks[k].pTexture = m_pChoiceTexture;
@@ -620,7 +622,7 @@ uint32_t MessageWindow::CloseStatusPanel() {
   // open position.
   if (p.mode == 1 && p.bSliding) return 0;
   if (p.bRolling) {
-    if (SceneBase* scene = Scene()) scene->Sound().StopSE(kRollChannel, 0);
+    if (UiHost* scene = Scene()) scene->Sound().StopSE(kRollChannel, 0);
   }
   p.mode = 1;
   p.bSliding = 1;
@@ -645,7 +647,7 @@ uint32_t MessageWindow::StartFundsRoll() {
   p.lastRoll = plat::ClockMs();
   p.displayedFunds = 0;
   if (g_pSoundListener) g_pSoundListener(kRollSE, kRollChannel);
-  if (SceneBase* scene = Scene()) scene->Sound().PlaySEEx(kRollChannel, kRollSE, 0, 1);
+  if (UiHost* scene = Scene()) scene->Sound().PlaySEEx(kRollChannel, kRollSE, 0, 1);
   return 0;
 }
 
@@ -699,7 +701,7 @@ void MessageWindow::StepPanel() {
     if (p.rollDigits > 0) --p.rollDigits;
     if (p.rollDigits == 0) {
       p.bRolling = 0;
-      if (SceneBase* scene = Scene()) scene->Sound().StopSE(kRollChannel, 0);
+      if (UiHost* scene = Scene()) scene->Sound().StopSE(kRollChannel, 0);
     }
   }
   const uint32_t alt = Setting(0) == 1;

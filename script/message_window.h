@@ -12,7 +12,7 @@
 
 class GraphicsSystem;
 class Sprite;
-class SceneBase;
+class UiHost;
 class TextTexture;
 class Button;
 class SystemMenu;
@@ -122,7 +122,7 @@ public:
   void SetBacklogMode(uint32_t on) { m_bBacklog = on ? 1 : 0; }
   // The scene whose text queue, sound and settings the window uses; null
   // is the current scene.
-  void SetScene(SceneBase* scene) { m_pScene = scene; }
+  void SetScene(UiHost* scene) { m_pScene = scene; }
 
   // For owners and tests.
   uint32_t IsShown() const { return m_bShown; }
@@ -195,11 +195,11 @@ private:
   void DestroyChoices();
   void UpdateFundsText();
   void StepCursor(uint32_t waiting);
-  SceneBase* Scene() const;
+  UiHost* Scene() const;
   uint32_t Setting(uint32_t i) const;
   void QueueText(uint32_t font, uint32_t argb, const char* text, float x, float y, float z) const;
 
-  SceneBase* m_pScene = nullptr;
+  UiHost* m_pScene = nullptr;
   uint32_t m_bAnimShow = 0;
   uint32_t m_bAnimAnimated = 0;
   char m_szFunds[11] = {};

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
 #include "engine/scramble.h"
 #include "platform/sjis.h"
 #include "script/message_window.h"

@@ -8,14 +8,66 @@
 #include <cstring>
 
 #include "engine/sound_system.h"
-#include "scene/movie_functions.h"
+#include "engine/input.h"
+#include "engine/movie_functions.h"
 #include "script/script_logs.h"
 #include "script/script_vm.h"
-#include "scene/story_target.h"
 
 namespace {
 
 StoryTarget* g_pTarget = nullptr;
+StoryTarget* g_pDefault = nullptr;
+
+// No scene: actions fail, queries read idle, waits end.
+class NoSceneTarget final : public StoryTarget {
+public:
+  uint32_t LoadBG(const char*) override { return 0; }
+  uint32_t FadeInBG(uint32_t) override { return 0; }
+  uint32_t FadeOutBG(uint32_t) override { return 0; }
+  uint32_t IsBGBusy() override { return 0; }
+  uint32_t SetBGPos(int32_t, int32_t) override { return 0; }
+  uint32_t ScrollBG(int32_t, int32_t, uint32_t) override { return 0; }
+  uint32_t IsBGScrolling() override { return 0; }
+  uint32_t LoadChara(uint32_t, const char*, uint32_t) override { return 0; }
+  uint32_t ShowChara(uint32_t, uint32_t) override { return 0; }
+  uint32_t HideChara(uint32_t, uint32_t) override { return 0; }
+  uint32_t ShowAllCharas(uint32_t) override { return 0; }
+  uint32_t HideAllCharas(uint32_t) override { return 0; }
+  uint32_t MoveChara(uint32_t, uint32_t, uint32_t) override { return 0; }
+  uint32_t IsCharaBusy() override { return 0; }
+  uint32_t StartColourFade(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
+  uint32_t IsColourFading() override { return 0; }
+  uint32_t StartQuake(float, uint32_t, uint32_t) override { return 0; }
+  uint32_t IsQuaking() override { return 0; }
+  uint32_t StartPulse(uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
+  uint32_t StopPulse() override { return 0; }
+  uint32_t ShowClip(uint32_t, const char*) override { return 0; }
+  uint32_t CloseClip(uint32_t) override { return 0; }
+  uint32_t IsClipBusy(uint32_t) override { return 0; }
+  uint32_t OpenWindow(uint32_t) override { return 0; }
+  uint32_t CloseWindow() override { return 0; }
+  uint32_t IsWindowAnimating() override { return 0; }
+  uint32_t SetLayout(uint32_t, uint32_t) override { return 0; }
+  uint32_t ShowMessage(const char*, uint32_t) override { return 0; }
+  uint32_t ClearText() override { return 0; }
+  uint32_t WaitAdvance(uint32_t) override { return 1; }
+  uint32_t ShowChoices(const char* const[3], const uint32_t[3], uint32_t) override { return 0; }
+  // Without a window no choice can be made: the first one is taken.
+  uint32_t GetChoice() override { return 1; }
+  uint32_t SetAutoAdvance(uint32_t) override { return 0; }
+  uint32_t StartFundsRoll() override { return 0; }
+  uint32_t LoadFace(const char*, int32_t) override { return 0; }
+  uint32_t ClearFace() override { return 0; }
+  uint32_t HideFace() override { return 0; }
+  uint32_t SetFaceNoise(uint32_t) override { return 0; }
+  uint32_t StartWait(uint32_t) override { return 0; }
+  uint32_t WaitOrKey() override { return 1; }
+  uint32_t SkipReadMessages() override { return 0; }
+  uint32_t SetHexBlink(uint32_t, uint32_t, uint32_t) override { return 0; }
+  uint32_t SetAllHexBlink(uint32_t) override { return 0; }
+  uint32_t SetBacklogMode(uint32_t) override { return 1; }
+  uint32_t BacklogReturnPressed() override { return NQ_GetMouseButton(1, kInputPressed) ? 1 : 0; }
+};
 
 constexpr uint32_t kEffectChannel = 0;
 constexpr uint32_t kLoopChannel = 3;
@@ -35,7 +87,12 @@ uint32_t g_ListRows = 0;
 }  // namespace
 
 void SetStoryTarget(StoryTarget* target) { g_pTarget = target; }
-StoryTarget& CurrentStoryTarget() { return g_pTarget ? *g_pTarget : SceneStoryTarget(); }
+void SetDefaultStoryTarget(StoryTarget* target) { g_pDefault = target; }
+StoryTarget& CurrentStoryTarget() {
+  static NoSceneTarget none;
+  if (g_pTarget) return *g_pTarget;
+  return g_pDefault ? *g_pDefault : none;
+}
 
 // ---- Background ----
 uint32_t ORB_LoadBG(const char* picture) { return B(picture && CurrentStoryTarget().LoadBG(picture)); }

@@ -4,11 +4,10 @@
 // 0 means a duration of 0.
 //
 // The layer operations go through a StoryTarget: by default the layers
-// of the application's current scene; tests install a recording one.
+// of the application's current scene (the scene layer installs that
+// default); tests install a recording one.
 #pragma once
 #include <cstdint>
-
-class SceneBase;
 
 class StoryTarget {
 public:
@@ -72,12 +71,12 @@ public:
   virtual uint32_t BacklogReturnPressed() { return 0; }
 };
 
-// Null goes back to the application's current scene.
+// Null goes back to the default target.
 void SetStoryTarget(StoryTarget* target);
+// The default target, set by the scene layer; before it is set (no scene
+// was ever made) every action fails and every query reads idle.
+void SetDefaultStoryTarget(StoryTarget* target);
 StoryTarget& CurrentStoryTarget();
-// The scene the default target works on: the application's current one,
-// or the one a test set with SetUiScene.
-SceneBase* GlueScene();
 
 // ---- Background ----
 uint32_t ORB_LoadBG(const char* picture);

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "script/story_host.h"
 #include "engine/sprite.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -31,7 +32,7 @@ ScreenEffects::~ScreenEffects() {
   delete m_pPulse;
 }
 
-SceneBase* ScreenEffects::Scene() const { return m_pScene ? m_pScene : UiScene(); }
+StoryHost* ScreenEffects::Scene() const { return m_pScene ? m_pScene : CurrentStoryHost(); }
 
 #define FX_PHASE(CALL)                              \
   for (Sprite * s : {m_pFade, m_pPulse})            \
@@ -51,8 +52,8 @@ uint32_t ScreenEffects::StartQuake(float amplitude, uint32_t axes, int32_t ms) {
   if (m_bBusy || ms < 1) return 0;
   m_SavedBgX = m_SavedBgY = 0;
   for (auto& c : m_SavedChara) c[0] = c[1] = 0;
-  if (SceneBase* scene = Scene()) {
-    if (scene->m_pBG) scene->m_pBG->GetPos(&m_SavedBgX, &m_SavedBgY);
+  if (StoryHost* scene = Scene()) {
+    if (BackgroundLayer* bg = scene->StoryBackground()) bg->GetPos(&m_SavedBgX, &m_SavedBgY);
     for (uint32_t i = 0; i < 3; ++i) scene->GetCharaLayerPos(i, &m_SavedChara[i][0], &m_SavedChara[i][1]);
   }
   m_Amplitude = amplitude;
@@ -65,9 +66,9 @@ uint32_t ScreenEffects::StartQuake(float amplitude, uint32_t axes, int32_t ms) {
 }
 
 void ScreenEffects::PlaceLayers(float dx, float dy) {
-  SceneBase* scene = Scene();
+  StoryHost* scene = Scene();
   if (!scene) return;
-  if (scene->m_pBG) scene->m_pBG->SetPos(int32_t(m_SavedBgX + dx), int32_t(m_SavedBgY + dy));
+  if (BackgroundLayer* bg = scene->StoryBackground()) bg->SetPos(int32_t(m_SavedBgX + dx), int32_t(m_SavedBgY + dy));
   for (uint32_t i = 0; i < 3; ++i)
     scene->SetCharaLayerPos(i, std::trunc(m_SavedChara[i][0] + dx), std::trunc(m_SavedChara[i][1] + dy));
 }

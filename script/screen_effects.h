@@ -8,7 +8,7 @@
 
 class GraphicsSystem;
 class Sprite;
-class SceneBase;
+class StoryHost;
 namespace plat { class Device; }
 
 class ScreenEffects {
@@ -40,14 +40,14 @@ public:
   uint32_t IsPulsing() const { return m_bPulse; }
 
   // The scene whose layers the quake moves; null is the current scene.
-  void SetScene(SceneBase* scene) { m_pScene = scene; }
+  void SetScene(StoryHost* scene) { m_pScene = scene; }
   Sprite* FadeSprite() const { return m_pFade; }
   Sprite* PulseSprite() const { return m_pPulse; }
 
 private:
   explicit ScreenEffects(GraphicsSystem* system) : m_pGraph(system) {}
   ~ScreenEffects();
-  SceneBase* Scene() const;
+  StoryHost* Scene() const;
   void PlaceLayers(float dx, float dy);
 
   GraphicsSystem* m_pGraph = nullptr;
@@ -68,5 +68,5 @@ private:
   uint32_t m_PulseStart = 0;
   uint32_t m_PulseHalf = 0;
   uint32_t m_bPulseFalling = 0;
-  SceneBase* m_pScene = nullptr;
+  StoryHost* m_pScene = nullptr;
 };

@@ -5,10 +5,11 @@
 
 #include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
+#include "platform/result.h"
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr uint32_t kPlayerSide = 1;
 constexpr char kOpenQuote[2] = {char(0x81), char(0x67)};
 constexpr char kFullSpace[2] = {char(0x81), char(0x40)};

@@ -4,6 +4,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/tools/deps.sh" --test
+# Includes keep the layer order before anything is built.
+python3 "$here/tools/check_layers.py" "$here"
 jobs="$(nproc)"
 if [ "${1:-}" = "--sanitize" ]; then
   build="${VARROW_BUILD:-$here/build-asan}"

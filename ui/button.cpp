@@ -3,7 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 #include "engine/input.h"
 #include "platform/clock.h"
 #include "platform/gfx_device.h"

@@ -91,7 +91,7 @@ struct FieldText {
 
 void QueueRowText(uint32_t font, const char* text, float x, float y, float z) {
   if (!text || !*text) return;
-  if (SceneBase* scene = UiScene()) scene->QueueText(font, text, x, y, z);
+  if (UiHost* scene = UiScene()) scene->QueueText(font, text, x, y, z);
 }
 
 float Fraction(uint32_t value, uint32_t max) {

@@ -4,7 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 
 constexpr uint32_t kSlotTextSize = 25;
 

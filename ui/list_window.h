@@ -8,7 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 #include "ui/list_rows.h"
 
 class GraphicsSystem;

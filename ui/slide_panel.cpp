@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 #include "engine/sprite.h"
 #include "platform/clock.h"
 #include "ui/button.h"

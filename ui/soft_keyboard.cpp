@@ -4,7 +4,8 @@
 #include <new>
 #include <string>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 #include "engine/input.h"
 #include "engine/nq_diag.h"
 #include "engine/sprite.h"
@@ -328,8 +329,9 @@ uint32_t LoadSoftKeyboardTextures(SpriteSheet out[2]) {
   for (uint32_t i = 0; i < 2; ++i) {
     out[i] = SpriteSheet{};
     out[i].pTexture = EntryTexture(members[i], kArchive);
-    GetPngSize(kArchive, members[i], &out[i].size.width, &out[i].size.height, &out[i].size.texWidth,
-               &out[i].size.texHeight);
+    if (GetPngSize(kArchive, members[i], &out[i].size.width, &out[i].size.height, &out[i].size.texWidth,
+                   &out[i].size.texHeight) != 0)
+      NQ_Trace("SoftKeyboard: no size for %s", members[i]);
   }
   return 0;
 }

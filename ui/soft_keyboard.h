@@ -7,7 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 #include "ui/slide_panel.h"
 
 class Button;

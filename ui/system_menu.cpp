@@ -3,7 +3,8 @@
 #include <new>
 
 #include "gamedata/game_settings.h"
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 #include "engine/input.h"
 #include "engine/movie.h"
 #include "engine/sprite.h"

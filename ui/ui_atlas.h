@@ -4,7 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "scene/scene_base.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
 #include "engine/sprite.h"
 
 // A picture on a sheet: its texture and the texture coordinates of its

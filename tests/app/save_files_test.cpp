@@ -33,7 +33,7 @@ protected:
   }
   std::vector<uint8_t> Get(const char* gamePath) {
     std::vector<uint8_t> b;
-    plat::ReadFileBytes(gamePath, b);
+    (void)plat::ReadFileBytes(gamePath, b);  // a missing file reads as empty
     return b;
   }
   std::string dir;

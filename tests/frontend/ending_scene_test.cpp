@@ -21,6 +21,7 @@
 #include "platform/sjis.h"
 #include "script/script_logs.h"
 #include "tests/kit/png_writer.h"
+#include "tests/kit/scene_services.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/vlt_writer.h"
 
@@ -77,37 +78,23 @@ protected:
     game = std::make_unique<GameData>();
     std::memset(game.get(), 0, sizeof(GameData));
     BindGameData(game.get());
-    plat::SetClockSource(&clock);
-    clock.ms = 10000;
-    ASSERT_TRUE(NQ_CreateTextureTable(128));
-    NQ_SetTextureDevice(&dev);
-    ASSERT_TRUE(NQ_CreateInput(nullptr));
-    graph = NQ_CreateGraphicsSystem(128);
-    ASSERT_NE(graph, nullptr);
-    graph->InitDeviceObjects(&dev);
-    graph->RestoreDeviceObjects();
+    kit::SceneServices::Options o;
+    o.clockMs = 10000;
+    ASSERT_TRUE(services.Start(o));
   }
   void TearDown() override {
     if (scene) {
-      scene->InvalidateDeviceObjects();
-      scene->DeleteDeviceObjects();
-      scene->FinalCleanup();
+      kit::SceneServices::StopScene(*scene);
       DestroyEndingScene(scene);
     }
-    if (graph) NQ_DestroyGraphicsSystem(graph);
-    NQ_DestroyInput();
-    NQ_SetTextureDevice(nullptr);
-    plat::ReleaseAllInput();
+    services.Stop();
     BindGameData(nullptr);
-    plat::SetClockSource(nullptr);
     m_tmp.reset();
   }
   void MakeScene() {
     scene = static_cast<EndingScene*>(CreateEndingScene(11));
     ASSERT_NE(scene, nullptr);
-    scene->SetGraphicsSystem(graph);
-    scene->InitDeviceObjects(&dev);
-    scene->RestoreDeviceObjects();
+    services.StartScene(*scene, false);
   }
   // key: Enter goes down in this frame (released in the one before).
   void Frame(uint32_t ms = 0, bool key = false) {
@@ -139,9 +126,9 @@ protected:
 
   std::unique_ptr<kit::TempDir> m_tmp;
   std::unique_ptr<GameData> game;
-  plat::ManualClock clock;
-  plat::RecordingDevice dev;
-  GraphicsSystem* graph = nullptr;
+  kit::SceneServices services;
+  plat::ManualClock& clock = services.Clock();
+  plat::RecordingDevice& dev = services.dev;
   EndingScene* scene = nullptr;
 };
 

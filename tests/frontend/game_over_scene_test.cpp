@@ -14,6 +14,7 @@
 #include "platform/recording_device.h"
 #include "tests/engine/sound_fixture.h"
 #include "tests/kit/png_writer.h"
+#include "tests/kit/scene_services.h"
 #include "tests/kit/vlt_writer.h"
 #include "tests/kit/wav_writer.h"
 
@@ -28,25 +29,19 @@ protected:
     clock.ms = 5000;
     Write("bgm\\08.wav", kit::Pcm16Wav(1, 22050, std::vector<int16_t>(22050, 4000)));
     ASSERT_NE(Start(), nullptr);
-    ASSERT_TRUE(NQ_CreateTextureTable(64));
-    NQ_SetTextureDevice(&dev);
-    ASSERT_TRUE(NQ_CreateInput(nullptr));
-    graph = NQ_CreateGraphicsSystem(64);
-    ASSERT_NE(graph, nullptr);
-    graph->InitDeviceObjects(&dev);
-    graph->RestoreDeviceObjects();
+    kit::SceneServices::Options o;
+    o.textures = 64;
+    o.quads = 64;
+    o.clock = &clock;
+    o.clockMs = clock.ms;
+    ASSERT_TRUE(services.Start(o));
   }
   void TearDown() override {
     if (scene) {
-      scene->InvalidateDeviceObjects();
-      scene->DeleteDeviceObjects();
-      scene->FinalCleanup();
+      kit::SceneServices::StopScene(*scene);
       DestroyGameOverScene(scene);
     }
-    if (graph) NQ_DestroyGraphicsSystem(graph);
-    NQ_DestroyInput();
-    NQ_SetTextureDevice(nullptr);
-    plat::ReleaseAllInput();
+    services.Stop();
     SoundFixture::TearDown();
   }
   void WritePicture() {
@@ -58,10 +53,7 @@ protected:
   void MakeScene() {
     scene = static_cast<GameOverScene*>(CreateGameOverScene(10));
     ASSERT_NE(scene, nullptr);
-    scene->SetGraphicsSystem(graph);
-    ASSERT_EQ(scene->OneTimeSceneInit(), 0u);
-    scene->InitDeviceObjects(&dev);
-    scene->RestoreDeviceObjects();
+    ASSERT_EQ(services.StartScene(*scene), 0u);
   }
   // One frame, then the clock moves on by ms.
   void Frame(uint32_t ms = 0, bool key = false) {
@@ -92,8 +84,9 @@ protected:
     return req ? id : 0xFFFFFFFF;
   }
 
-  plat::RecordingDevice dev;
-  GraphicsSystem* graph = nullptr;
+  kit::SceneServices services;
+  plat::RecordingDevice& dev = services.dev;
+  GraphicsSystem*& graph = services.graph;
   GameOverScene* scene = nullptr;
 };
 

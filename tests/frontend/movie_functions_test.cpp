@@ -8,7 +8,7 @@
 
 #include "engine/input.h"
 #include "engine/movie.h"
-#include "scene/movie_functions.h"
+#include "engine/movie_functions.h"
 #include "platform/clock.h"
 #include "platform/input_state.h"
 

@@ -47,7 +47,7 @@ protected:
   }
   std::vector<uint8_t> FileBytes(uint32_t slot) {
     std::vector<uint8_t> out;
-    plat::ReadFileBytes("save\\" + SaveSlotFileName(slot), out);
+    (void)plat::ReadFileBytes("save\\" + SaveSlotFileName(slot), out);  // a missing file reads as empty
     return out;
   }
   void PutFile(uint32_t slot, const std::vector<uint8_t>& bytes) {

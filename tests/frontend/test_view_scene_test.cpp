@@ -24,6 +24,7 @@
 #include "tests/kit/png_writer.h"
 #include "tests/kit/vlt_writer.h"
 #include "tests/kit/xfile_writer.h"
+#include "tests/kit/scene_services.h"
 #include "tests/kit/temp_dir.h"
 
 namespace {
@@ -54,41 +55,23 @@ protected:
     ASSERT_TRUE(plat::WriteFileAtomic("data\\test\\image02.png", pic.data(), pic.size()));
     ASSERT_TRUE(plat::WriteFileAtomic("data\\test\\UnitBall.png", ball.data(), ball.size()));
 
-    plat::SetClockSource(&clock);
-    clock.ms = 1000;
-    ASSERT_TRUE(NQ_CreateTextureTable(512));
-    NQ_SetTextureDevice(&dev);
-    ASSERT_TRUE(NQ_CreateInput(nullptr));
-    graph = NQ_CreateGraphicsSystem(966);
-    models = NQ_CreateModelSystem(32);
-    ASSERT_TRUE(graph && models);
-    graph->InitDeviceObjects(&dev);
-    models->InitDeviceObjects(&dev);
-    graph->RestoreDeviceObjects();
-    models->RestoreDeviceObjects();
+    kit::SceneServices::Options o;
+    o.textures = 512;
+    o.quads = 966;
+    o.models = 32;
+    ASSERT_TRUE(services.Start(o));
 
     TestViewCameraState() = {{0, 0, 0}, {0, 300, -105}};
     scene = static_cast<TestViewScene*>(CreateTestViewScene(12));
     ASSERT_NE(scene, nullptr);
-    scene->SetGraphicsSystem(graph);
-    scene->SetModelSystem(models);
-    ASSERT_EQ(scene->OneTimeSceneInit(), 0u);
-    scene->InitDeviceObjects(&dev);
-    scene->RestoreDeviceObjects();
+    ASSERT_EQ(services.StartScene(*scene), 0u);
   }
   void TearDown() override {
     if (scene) {
-      scene->InvalidateDeviceObjects();
-      scene->DeleteDeviceObjects();
-      scene->FinalCleanup();
+      kit::SceneServices::StopScene(*scene);
       DestroyTestViewScene(scene);
     }
-    if (models) NQ_DestroyModelSystem(models);
-    if (graph) NQ_DestroyGraphicsSystem(graph);
-    NQ_DestroyInput();
-    NQ_SetTextureDevice(nullptr);
-    plat::ReleaseAllInput();
-    plat::SetClockSource(nullptr);
+    services.Stop();
     m_tmp.reset();
   }
   void Frame() {
@@ -100,10 +83,11 @@ protected:
 
   std::string dir;
   std::unique_ptr<kit::TempDir> m_tmp;
-  plat::ManualClock clock;
-  plat::RecordingDevice dev;
-  GraphicsSystem* graph = nullptr;
-  ModelSystem* models = nullptr;
+  kit::SceneServices services;
+  plat::ManualClock& clock = services.Clock();
+  plat::RecordingDevice& dev = services.dev;
+  GraphicsSystem*& graph = services.graph;
+  ModelSystem*& models = services.models;
   TestViewScene* scene = nullptr;
 };
 

@@ -4,11 +4,12 @@
 #include "script/chara_layer.h"
 
 #include "tests/script/story_layers_fixture.h"
+#include "platform/result.h"
 
 namespace {
 
 using story_test::DrawnQuad;
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 
 class CharaTest : public story_test::LayerFixture {
 protected:

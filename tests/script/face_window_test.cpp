@@ -11,10 +11,11 @@
 #include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
 #include "tests/script/story_layers_fixture.h"
+#include "platform/result.h"
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 
 class FaceTest : public story_test::LayerFixture {
 protected:

@@ -20,10 +20,11 @@
 #include "script/script_vm.h"
 #include "tests/script/story_layers_fixture.h"
 #include "ui/button.h"
+#include "platform/result.h"
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 constexpr float kSin2 = 0.0348995f;
 
 std::vector<std::pair<uint32_t, uint32_t>> g_sounds;

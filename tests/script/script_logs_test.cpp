@@ -27,7 +27,7 @@ protected:
   }
   std::vector<uint8_t> File(const char* gamePath) {
     std::vector<uint8_t> b;
-    plat::ReadFileBytes(gamePath, b);
+    (void)plat::ReadFileBytes(gamePath, b);  // a missing file reads as empty
     return b;
   }
   plat::ManualClock m_clock;

@@ -1,7 +1,7 @@
 // Scenes 7 and 13 as the factory makes them.
 #include "scene/scene.h"
-#include "scene/event_scene.h"
-#include "scene/script_scene.h"
+#include "scene/plain_script_scene.h"
+#include "scene/event_script_scene.h"
 #include "scene/script_scenes.h"
 #include "tests/script/script_fixture.h"
 

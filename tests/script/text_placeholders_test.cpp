@@ -13,10 +13,11 @@
 #include "gamedata/game_data.h"
 #include "gamedata/game_data_access.h"
 #include "platform/sjis.h"
+#include "platform/result.h"
 
 namespace {
 
-constexpr uint32_t kFail = 0x80004005;
+using plat::kFail;
 
 std::string S(const char* utf8) { return plat::SJ(utf8); }
 

@@ -1,4 +1,4 @@
-#include "ui/confirm_dialog.h"
+#include "scene/confirm_dialog.h"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
-// Scene 7: a screen of the scene base alone, driven by the program
-// "start.bin", which decides what is shown and which scene follows.
+// Scene 7, the event-script scene (class ScriptScene): a screen of the
+// scene base alone, driven by the program "start.bin", which decides what
+// is shown and which scene follows.
 #pragma once
 #include <cstdint>
 

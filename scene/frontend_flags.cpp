@@ -1,5 +1,5 @@
 // Flags the front-end scenes keep across scene switches.
-#include "frontend/scene_creators.h"
+#include "scene/frontend_flags.h"
 
 namespace {
 uint32_t g_titleSkipOpening = 0;

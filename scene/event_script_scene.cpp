@@ -1,4 +1,4 @@
-#include "scene/script_scene.h"
+#include "scene/event_script_scene.h"
 
 #include <new>
 

@@ -1,9 +1,10 @@
-#include "ui/confirm_dialog.h"
+#include "scene/confirm_dialog.h"
 
 #include <cstring>
 #include <new>
 
 #include "scene/scene_base.h"
+#include "scene/story_target.h"
 #include "engine/input.h"
 #include "engine/sprite.h"
 #include "platform/clock.h"
@@ -77,7 +78,7 @@ SpriteFrame FrameOf(const SpriteSheet& sheet, float x, float y) {
 bool Pressed(uint8_t key) { return NQ_GetKey(key, kInputPressed); }
 
 SystemMenu* Menu() {
-  SceneBase* scene = UiScene();
+  SceneBase* scene = GlueScene();
   return scene ? scene->GetSystemMenu() : nullptr;
 }
 
@@ -87,7 +88,7 @@ void SetDialogTalk(const DialogTalk* talk) { g_pTalk = talk ? talk : &kSceneTalk
 
 #define TALK(call, ...)                                            \
   do {                                                             \
-    if (g_pTalk && g_pTalk->call) g_pTalk->call(UiScene(), ##__VA_ARGS__); \
+    if (g_pTalk && g_pTalk->call) g_pTalk->call(GlueScene(), ##__VA_ARGS__); \
   } while (0)
 
 ConfirmDialog* CreateConfirmDialog(GraphicsSystem* owner) { return new (std::nothrow) ConfirmDialog(owner); }
@@ -332,7 +333,7 @@ uint32_t ConfirmDialog::FrameMove() {
           TALK(setLine, 2 * j, 2u, 208.0f, 476.0f + 36.0f * float(j), 2u);
           TALK(setLine, 2 * j + 1, 0u, 208.0f, 464.0f + 36.0f * float(j), 1u);
         }
-        if (SceneBase* scene = UiScene())
+        if (SceneBase* scene = GlueScene())
           for (uint32_t i = 0; i < kDialogLines; ++i) scene->ShowMessage(m_szLine[i], i);
         if (m_bTextComplete) TALK(showAllText);
         TALK(showFace, 1u);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/game_app.h"
 #include "engine/csv_table.h"
 #include "engine/nq_diag.h"
 #include "platform/sjis.h"
@@ -34,7 +33,7 @@ void LoadUnitTablesInto(UnitTablesBlock& block) {
   {
     CsvTable table("data\\", "unit.csv", "setting.vlt", "csv\\");
     if (table.HasError()) {
-      NQ_ErrorMessage(plat::SJ("unit.csv がロードできません。修正してください"));
+      NQ_ErrorMessage("%s", plat::SJ("unit.csv がロードできません。修正してください"));
     } else {
       for (uint32_t i = 0; i < kClassCount; ++i) {
         UnitClass& c = block.classes.rows[i];
@@ -56,7 +55,7 @@ void LoadUnitTablesInto(UnitTablesBlock& block) {
   }
   CsvTable table("data\\", "s_list.csv", "setting.vlt", "csv\\");
   if (table.HasError()) {
-    NQ_ErrorMessage(plat::SJ("s_list.csv がロードできません。修正してください"));
+    NQ_ErrorMessage("%s", plat::SJ("s_list.csv がロードできません。修正してください"));
     return;
   }
   uint32_t ship = 0;
@@ -68,9 +67,4 @@ void LoadUnitTablesInto(UnitTablesBlock& block) {
     ReadName(table, 5, row, e.name);
   }
   for (uint32_t u = 0; u < kOwnUnitCount; ++u) ReadName(table, 3, 66 + u, block.unitNames[u]);
-}
-
-uint32_t GameApp::LoadUnitTables() {
-  LoadUnitTablesInto(m_Tables);
-  return 0;
 }

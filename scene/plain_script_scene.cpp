@@ -1,4 +1,4 @@
-#include "scene/event_scene.h"
+#include "scene/plain_script_scene.h"
 
 #include <new>
 

@@ -1,5 +1,5 @@
-// Scene 13: the scene base alone; whatever runs on it is a script
-// requested through the scene base.
+// Scene 13, the plain script scene (class EventScene): the scene base
+// alone; whatever runs on it is a script requested through the scene base.
 #pragma once
 #include <cstdint>
 

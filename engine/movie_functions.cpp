@@ -1,8 +1,7 @@
-#include "scene/movie_functions.h"
+#include "engine/movie_functions.h"
 
 #include <string>
 
-#include "scene/scene_base.h"
 #include "engine/input.h"
 #include "engine/movie.h"
 
