@@ -1,5 +1,5 @@
-// The strategic map scene on the manual clock, scripted input and the
-// recording device, in a fixture installation (the strategy atlas, the map
+// The strategic map scene on the kit's scene services (manual clock,
+// scripted input, the recording device), in a fixture installation (the strategy atlas, the map
 // background and a stage table of the test's own), with a builder of the
 // campaign records the map shows. Header only: the kit library links no
 // game code; the map tests and the tests of the turn reuse it.
@@ -12,7 +12,6 @@
 #include <string>
 
 #include "campaign/strategy_scene.h"
-#include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/texture_table.h"
 #include "gamedata/game_data.h"
@@ -22,6 +21,7 @@
 #include "platform/input_state.h"
 #include "platform/recording_device.h"
 #include "tests/kit/png_writer.h"
+#include "tests/kit/scene_services.h"
 #include "tests/kit/stage_table_writer.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/vlt_writer.h"
@@ -100,27 +100,23 @@ class MapSceneFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     plat::Input() = plat::InputState{};
-    clock.ms = 10000;
-    plat::SetClockSource(&clock);
     m_dir = std::make_unique<TempDir>(TempDir::AsBase, "varrow-map");
-    ASSERT_TRUE(NQ_CreateTextureTable(64));
-    NQ_SetTextureDevice(&dev);
-    ASSERT_TRUE(NQ_CreateInput(nullptr));
-    graph = NQ_CreateGraphicsSystem(1024);
-    ASSERT_NE(graph, nullptr);
-    graph->InitDeviceObjects(&dev);
-    graph->RestoreDeviceObjects();
+    SceneServices::Options o;
+    o.textures = 64;
+    o.quads = 1024;
+    o.clock = &clock;
+    o.clockMs = 10000;
+    plat::SetClockSource(&clock);
+    ASSERT_TRUE(services.Start(o));
+    graph = services.graph;
     std::memset(&tables, 0, sizeof tables);
     table.Title("テスト作戦").WeekLimit(10).AllTiles(1);
   }
   void TearDown() override {
     StopScene();
-    if (graph) NQ_DestroyGraphicsSystem(graph);
+    services.Stop();
     graph = nullptr;
     NQ_ReleaseAllTextures();
-    NQ_DestroyInput();
-    NQ_SetTextureDevice(nullptr);
-    plat::ReleaseAllInput();
     plat::Input() = plat::InputState{};
     m_dir.reset();
     plat::SetClockSource(nullptr);
@@ -144,20 +140,15 @@ protected:
     WriteInstallation();
     scene = static_cast<StrategyScene*>(CreateStrategyScene(8));
     ASSERT_NE(scene, nullptr);
-    scene->SetGraphicsSystem(graph);
     scene->SetGameData(&game.data);
     scene->SetClassTable(&tables);
-    ASSERT_EQ(scene->OneTimeSceneInit(), 0u);
+    ASSERT_EQ(services.StartScene(*scene), 0u);
     SetUiScene(scene);
-    scene->InitDeviceObjects(&dev);
-    scene->RestoreDeviceObjects();
     for (uint32_t i = 0; i < frames && game.data.mapState.phase <= uint8_t(MapPhase::kMapStart); ++i) Frame();
   }
   void StopScene() {
     if (!scene) return;
-    scene->InvalidateDeviceObjects();
-    scene->DeleteDeviceObjects();
-    scene->FinalCleanup();
+    SceneServices::StopScene(*scene);
     DestroyStrategyScene(scene);
     scene = nullptr;
     SetUiScene(nullptr);
@@ -182,7 +173,8 @@ protected:
   void MouseButton(bool down) { plat::Input().buttons[0] = down ? 0x80 : 0; }
 
   plat::ManualClock clock;
-  plat::RecordingDevice dev;
+  SceneServices services;
+  plat::RecordingDevice& dev = services.dev;
   GraphicsSystem* graph = nullptr;
   UnitTablesBlock tables;
   MapGameData game;
