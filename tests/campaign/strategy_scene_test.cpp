@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/sprite.h"
+#include "ui/button.h"
 #include "platform/sjis.h"
 #include "tests/kit/map_scene_fixture.h"
 
@@ -394,6 +395,69 @@ TEST_F(StrategySceneTest, ABlinkingHexTogglesItsTileAndTheLastStopLeavesItLit) {
   // Off the grid: nothing blinks, nothing breaks.
   EXPECT_EQ(scene->SetHexBlink(12, 0, 1), 0u);
   EXPECT_EQ(scene->m_Blink.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class MapButtonsTest : public StrategySceneTest {};
+
+TEST_F(MapButtonsTest, SideButtonsShowAfterTheLoadAndTheSupplyButtonsOnlyInTheSupplyPhase) {
+  struct Case {
+    uint8_t phase, subStep;
+    bool supplyShown, moveReady;
+  } const cases[] = {{uint8_t(MapPhase::kMovement), 0, false, true},
+                     {uint8_t(MapPhase::kMovement), 13, false, false},  // a confirmation is open
+                     {uint8_t(MapPhase::kSupply), 0, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.phase) * 100 + c.subStep);
+    StopScene();
+    game.Reset();
+    game.Phase(c.phase, c.subStep);
+    StartScene();
+    for (uint32_t i = kFirstSideButton; i < kFirstSupplyButton; ++i) {
+      ASSERT_NE(scene->m_Buttons[i].pButton, nullptr);
+      EXPECT_TRUE(scene->m_Buttons[i].pButton->m_bVisible) << i;
+      EXPECT_EQ(scene->m_Buttons[i].pButton->m_X, 51) << i;
+    }
+    EXPECT_EQ(scene->m_Buttons[1].pButton->m_Y, 342.5f);
+    EXPECT_EQ(scene->m_Buttons[4].pButton->m_Y, 474.5f);
+    for (uint32_t i = kFirstSupplyButton; i < kMapButtons; ++i) {
+      EXPECT_EQ(scene->m_Buttons[i].pButton->m_bVisible != 0, c.supplyShown) << i;
+      EXPECT_EQ(scene->m_Buttons[i].pButton->m_State == kButtonReady, c.supplyShown) << i;
+    }
+    Button* move = scene->m_Buttons[kMoveButton].pButton;
+    EXPECT_EQ(move->m_bVisible != 0, !c.supplyShown);
+    EXPECT_EQ(move->m_State == kButtonReady, c.moveReady);
+  }
+
+  // Saved and made inert, then back as they were; the excepted one stays.
+  MapButton* b = scene->m_Buttons;
+  ActivateButtons(&b[1].pButton, 1);
+  DeactivateButtons(&b[2].pButton, 1, -1);
+  scene->SaveAndDisableButtons(b, 1, kMapButtons, 3);
+  EXPECT_EQ(b[1].pButton->m_State, uint32_t(kButtonInert));
+  DeactivateButtons(&b[3].pButton, 1, -1);
+  scene->SaveAndDisableButtons(b, 0, kMapButtons, 3);
+  EXPECT_EQ(b[1].pButton->m_State, uint32_t(kButtonReady));
+  EXPECT_EQ(b[2].pButton->m_State, uint32_t(kButtonInert));
+  EXPECT_EQ(b[3].pButton->m_State, uint32_t(kButtonInert));
+}
+
+TEST_F(MapButtonsTest, HexLooksSavedPlainAndRestored) {
+  game.Phase(uint8_t(MapPhase::kMovement));
+  StartScene();
+  scene->SetHexBlink(4, 4, 1);
+  scene->MarkHexAndNeighbours(4, 4, 1);
+  const uint16_t before = scene->GetHexCell(4, 4)->flags;
+  EXPECT_TRUE(scene->GetHexCell(4, 3)->flags & kLookHighlighted);  // link 1
+  EXPECT_TRUE(scene->GetHexCell(5, 4)->flags & kLookHighlighted);  // link 5
+  EXPECT_FALSE(scene->GetHexCell(6, 4)->flags & kLookHighlighted);
+  scene->SaveAllHexLooks(1, 1);
+  EXPECT_EQ(scene->GetHexCell(4, 4)->flags, kLookPlain);
+  scene->SaveAllHexLooks(0, 0);
+  EXPECT_EQ(scene->GetHexCell(4, 4)->flags, uint16_t(before | kLookDirty));
 }
 
 }  // namespace
