@@ -8,8 +8,9 @@
 #include "engine/sprite.h"
 #include "engine/text_texture.h"
 #include "engine/texture_table.h"
-#include "frontend/game_over_scene.h"  // TweenColour
+#include "frontend/colour_tween.h"
 #include "frontend/scene_creators.h"
+#include "panels/save_load_panel.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "script/script_logs.h"
@@ -335,32 +336,66 @@ void EndingScene::DrawResultCard() {
 
 // ---- Scene slots ----
 
+void EndingScene::FreePanel() {
+  DestroySaveLoadPanel(m_pPanel);
+  m_pPanel = nullptr;
+}
+
 uint32_t EndingScene::FinalCleanup() {
+  FreePanel();
   FreePictures();
   return SceneBase::FinalCleanup();
 }
 
 uint32_t EndingScene::InitDeviceObjects(plat::Device* device) {
   for (Sprite* s : m_pSprites)
-    if (s) s->InitDeviceObjects();
+    if (s) {
+      uint32_t hr = s->InitDeviceObjects();
+      if (plat::Failed(hr)) return hr;
+    }
+  if (m_pPanel) {
+    uint32_t hr = m_pPanel->InitDeviceObjects(device);
+    if (plat::Failed(hr)) return hr;
+  }
   return SceneBase::InitDeviceObjects(device);
 }
 
 uint32_t EndingScene::DeleteDeviceObjects() {
   for (Sprite* s : m_pSprites)
-    if (s) s->DeleteDeviceObjects();
+    if (s) {
+      uint32_t hr = s->DeleteDeviceObjects();
+      if (plat::Failed(hr)) return hr;
+    }
+  if (m_pPanel) {
+    uint32_t hr = m_pPanel->DeleteDeviceObjects();
+    if (plat::Failed(hr)) return hr;
+  }
   return SceneBase::DeleteDeviceObjects();
 }
 
 uint32_t EndingScene::RestoreDeviceObjects() {
   for (Sprite* s : m_pSprites)
-    if (s) s->RestoreDeviceObjects();
+    if (s) {
+      uint32_t hr = s->RestoreDeviceObjects();
+      if (plat::Failed(hr)) return hr;
+    }
+  if (m_pPanel) {
+    uint32_t hr = m_pPanel->RestoreDeviceObjects();
+    if (plat::Failed(hr)) return hr;
+  }
   return SceneBase::RestoreDeviceObjects();
 }
 
 uint32_t EndingScene::InvalidateDeviceObjects() {
   for (Sprite* s : m_pSprites)
-    if (s) s->InvalidateDeviceObjects();
+    if (s) {
+      uint32_t hr = s->InvalidateDeviceObjects();
+      if (plat::Failed(hr)) return hr;
+    }
+  if (m_pPanel) {
+    uint32_t hr = m_pPanel->InvalidateDeviceObjects();
+    if (plat::Failed(hr)) return hr;
+  }
   return SceneBase::InvalidateDeviceObjects();
 }
 
@@ -456,9 +491,22 @@ uint32_t EndingScene::FrameMove() {
       break;
     }
     case 20:
-      // The save/load panel joins here once it exists; until then the
-      // save background is shown and faded away without it.
-      m_State = 21;
+      // A panel that cannot be made is asked for again next frame.
+      m_pPanel = CreateSaveLoadPanel(m_pGraph, kPanelSave);
+      if (m_pPanel) m_State = 21;
+      break;
+    case 25:
+      if (m_pPanel) {
+        m_pPanel->SetCompletedResult(int32_t(m_Rank));
+        m_pPanel->Open();
+      }
+      m_State = 26;
+      break;
+    case 26:
+      if (!m_pPanel || !m_pPanel->IsOpen()) {
+        FreePanel();
+        m_State = 27;
+      }
       break;
     case 23:
       Colour(1, kClear);
@@ -490,8 +538,6 @@ uint32_t EndingScene::FrameMove() {
     case 5:
     case 18:
     case 19:
-    case 25:
-    case 26:
       ++m_State;
       break;
     default:
@@ -503,11 +549,16 @@ uint32_t EndingScene::FrameMove() {
     uint32_t hr = s->FrameMove();
     if (hr != 0) return hr;
   }
+  if (m_pPanel) {
+    uint32_t hr = m_pPanel->FrameMove();
+    if (hr != 0) return hr;
+  }
   return SceneBase::FrameMove();
 }
 
 uint32_t EndingScene::Render() {
   for (Sprite* s : m_pSprites)
     if (s) s->Render();
+  if (m_pPanel) m_pPanel->Render();
   return SceneBase::Render();
 }

@@ -7,6 +7,7 @@
 
 #include "scene/scene_base.h"
 
+class SaveLoadPanel;
 class Sprite;
 namespace plat { class Texture; }
 
@@ -70,11 +71,13 @@ public:
   uint32_t m_Gallery[kGalleryMax] = {};
   plat::Texture* m_pTextures[kPictureCount] = {};
   Sprite* m_pSprites[kSlotCount] = {};
+  SaveLoadPanel* m_pPanel = nullptr;
 
 private:
   uint32_t LoadTexture(uint32_t entry);
   uint32_t MakeSprite(uint32_t slot, uint32_t entry);
   void FreePictures();
+  void FreePanel();
   void Show(uint32_t slot, uint32_t show);
   void Colour(uint32_t slot, uint32_t argb);
   void Roll();

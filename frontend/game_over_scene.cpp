@@ -11,17 +11,6 @@
 SceneBase* CreateGameOverScene(uint32_t id) { return new (std::nothrow) GameOverScene(id); }
 void DestroyGameOverScene(SceneBase* scene) { delete scene; }
 
-uint32_t TweenColour(uint32_t from, uint32_t to, uint32_t elapsed, uint32_t duration) {
-  if (duration == 0 || elapsed >= duration) return to;
-  uint32_t out = 0;
-  for (uint32_t shift = 0; shift < 32; shift += 8) {
-    uint32_t f = (from >> shift) & 0xFF, t = (to >> shift) & 0xFF;
-    uint32_t v = t >= f ? f + (t - f) * elapsed / duration : f - (f - t) * elapsed / duration;
-    out |= v << shift;
-  }
-  return out;
-}
-
 void GameOverScene::FreePicture() {
   delete m_pPicture;
   m_pPicture = nullptr;
@@ -73,23 +62,16 @@ void GameOverScene::Setup() {
 }
 
 void GameOverScene::StartFade(uint32_t ms, uint32_t to) {
+  StartTweenTo(m_Fade, ms, to);
   m_Fade.running = 1;
-  m_Fade.start = plat::ClockMs();
-  m_Fade.duration = ms;
-  m_Fade.to = to;
 }
 
 void GameOverScene::StepFade() {
   // The timing runs without a picture too, so a missing one cannot stall
-  // the scene.
-  uint32_t elapsed = plat::ClockMs() - m_Fade.start;
-  if (elapsed >= m_Fade.duration) {
-    m_Fade.running = 0;
-    m_Fade.from = m_Fade.to;
-    if (m_pPicture) m_pPicture->SetColour(m_Fade.to);
-    return;
-  }
-  if (m_pPicture) m_pPicture->SetColour(TweenColour(m_Fade.from, m_Fade.to, elapsed, m_Fade.duration));
+  // the scene. The decision key's cut is FrameMove's, after the step.
+  uint32_t colour = 0;
+  StepTween(m_Fade, TweenKey::kIgnored, &colour);
+  if (m_pPicture) m_pPicture->SetColour(colour);
 }
 
 uint32_t GameOverScene::FrameMove() {

@@ -4,23 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "frontend/colour_tween.h"
 #include "scene/scene_base.h"
 
 class Sprite;
 namespace plat { class Texture; }
-
-// A colour fade on the millisecond clock: each byte channel moves on its
-// own, linearly, with unsigned integer arithmetic.
-struct ColourTween {
-  uint32_t running = 0;
-  uint32_t start = 0;
-  uint32_t duration = 0;
-  uint32_t from = 0x00FFFFFF;
-  uint32_t to = 0x00FFFFFF;
-};
-
-// The colour a tween shows after `elapsed` of `duration` ms.
-uint32_t TweenColour(uint32_t from, uint32_t to, uint32_t elapsed, uint32_t duration);
 
 class GameOverScene : public SceneBase {
 public:

@@ -9,5 +9,3 @@ SceneBase* CreateTitleScene(uint32_t id) { return new (std::nothrow) SceneBase(i
 void DestroyTitleScene(SceneBase* scene) { delete scene; }
 SceneBase* CreateRegistrationScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
 void DestroyRegistrationScene(SceneBase* scene) { delete scene; }
-SceneBase* CreateSaveScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
-void DestroySaveScene(SceneBase* scene) { delete scene; }

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "gamedata/game_data.h"
+#include "gamedata/game_settings.h"  // kSaveSlotCount
 #include "platform/result.h"
 #include "script/script_vm.h"
 #include "ui/list_rows.h"
 
-constexpr uint32_t kSaveSlotCount = 64;
 constexpr uint32_t kSaveRecordSize = 346624;
 constexpr uint32_t kSaveSlotFail = plat::kFail;
 constexpr uint8_t kNoEndedMark = 255;
@@ -96,6 +96,7 @@ public:
   [[nodiscard]] uint32_t ApplyLoadedRecord(uint32_t slot, GameData& live);
 
   const SlotInfo& Info(uint32_t slot) const { return m_info[slot < kSaveSlotCount ? slot : 0]; }
+  const SlotInfo* Infos() const { return m_info; }
   const SaveRecord& Record() const { return *m_record; }
   bool LoadMode() const { return m_loadMode; }
 

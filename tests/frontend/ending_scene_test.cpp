@@ -20,7 +20,12 @@
 #include "platform/recording_device.h"
 #include "platform/sjis.h"
 #include "script/script_logs.h"
+#include "ui/button.h"
+#include "ui/list_window.h"
+#include "ui/ui_context.h"
+#include "panels/save_load_panel.h"
 #include "tests/kit/png_writer.h"
+#include "tests/kit/saveload_members.h"
 #include "tests/kit/scene_services.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/vlt_writer.h"
@@ -73,6 +78,7 @@ protected:
                           "305", "306", "307"})
       vlt.Add(std::string("ending\\srbg") + g + ".png", pic);
     for (int k = 0; k < 5; ++k) vlt.Add("ending\\srbg40" + std::to_string(k) + ".png", pic);
+    kit::AddSaveLoadMembers(vlt);
     ASSERT_TRUE(vlt.WriteTo(plat::HostPath("data\\data.vlt")));
 
     game = std::make_unique<GameData>();
@@ -87,6 +93,7 @@ protected:
       kit::SceneServices::StopScene(*scene);
       DestroyEndingScene(scene);
     }
+    SetUiScene(nullptr);
     services.Stop();
     BindGameData(nullptr);
     m_tmp.reset();
@@ -94,6 +101,8 @@ protected:
   void MakeScene() {
     scene = static_cast<EndingScene*>(CreateEndingScene(11));
     ASSERT_NE(scene, nullptr);
+    scene->SetGameData(game.get());
+    SetUiScene(scene);
     services.StartScene(*scene, false);
   }
   // key: Enter goes down in this frame (released in the one before).
@@ -106,6 +115,15 @@ protected:
     NQ_UpdateInput(kInputUpdateDevices);
     ASSERT_EQ(scene->FrameMove(), 0u);
     clock.ms += ms;
+  }
+  // Esc in the panel's slot list closes it.
+  void CloseSavePanel() {
+    for (int i = 0; i < 200 && !(scene->m_pPanel && scene->m_pPanel->m_State == 7); ++i) Frame(16);
+    ASSERT_NE(scene->m_pPanel, nullptr);
+    ASSERT_EQ(scene->m_pPanel->m_State, 7u);
+    plat::Input().keys[0x01] = 0x80;
+    Frame(16);
+    plat::Input().keys[0x01] = 0;
   }
   void RunTo(uint32_t state, uint32_t ms, uint32_t limit, bool key = false) {
     for (uint32_t i = 0; i < limit && scene->m_State != state; ++i) Frame(ms, key);
@@ -204,7 +222,10 @@ TEST_F(EndingSceneTest, RankCardWaitsForKeyAndTwoSecondsThenTheTitleFollows) {
   EXPECT_EQ(TestClearedFlag(), 0u);
   RunTo(18, 100, 20);
   EXPECT_EQ(TestClearedFlag(), 1u);
+  RunTo(26, 100, 80);
+  ASSERT_NO_FATAL_FAILURE(CloseSavePanel());
   RunTo(31, 100, 80);
+  EXPECT_EQ(scene->m_pPanel, nullptr);
   EXPECT_EQ(scene->m_pSprites[1]->IsShown(), 0u);
   Frame();
   EXPECT_EQ(Requested(), 1u);
@@ -212,10 +233,64 @@ TEST_F(EndingSceneTest, RankCardWaitsForKeyAndTwoSecondsThenTheTitleFollows) {
 
 TEST_F(EndingSceneTest, MissingRankPicturesDoNotStopTheEnding) {
   MakeScene();
-  std::remove(plat::HostPath("data\\data.vlt").c_str());
+  // Only the save panel's own pieces are left.
+  kit::VltWriter vlt;
+  kit::AddSaveLoadMembers(vlt);
+  ASSERT_TRUE(vlt.WriteTo(plat::HostPath("data\\data.vlt")));
   scene->m_State = 10;
+  for (int i = 0; i < 100 && scene->m_State != 26; ++i) Frame(200, true);
+  ASSERT_NO_FATAL_FAILURE(CloseSavePanel());
   for (int i = 0; i < 100 && Requested() != 1; ++i) Frame(200, true);
   EXPECT_EQ(Requested(), 1u);
+}
+
+TEST_F(EndingSceneTest, TheSavePanelStoresACompletedRecordWithTheRank) {
+  SetSaveDateSource([](SaveDate& d) {
+    d = {2004, 1, 2, 3, 4};
+    return true;
+  });
+  std::strcpy(game->chara[0].name, plat::SJ("艦長"));
+  MakeScene();
+  scene->m_State = 20;
+  scene->m_Rank = 4;
+  RunTo(26, 16, 200);
+  SaveLoadPanel* panel = scene->m_pPanel;
+  ASSERT_NE(panel, nullptr);
+  for (int i = 0; i < 200 && !(panel->m_State == 7 && panel->List()->m_State == kListInput); ++i) Frame(16);
+  ASSERT_EQ(panel->m_State, 7u);
+  // The top row, then the save button.
+  auto click = [&](int x, int y) {
+    plat::Input().cursorX = x;
+    plat::Input().cursorY = y;
+    Frame(16);
+    plat::Input().buttons[0] = 0x80;
+    Frame(16);
+    plat::Input().buttons[0] = 0;
+    Frame(16);
+  };
+  click(526, int(panel->List()->m_Y));
+  for (int i = 0; i < 100 && panel->m_State != 11; ++i) Frame(16);
+  Frame(16);
+  click(int(panel->PanelButton(kSlotSave)->m_X), int(panel->PanelButton(kSlotSave)->m_Y));
+  for (int i = 0; i < 100 && panel->m_State != 7; ++i) Frame(16);
+  ASSERT_EQ(panel->m_State, 7u);
+
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(plat::ReadFileBytes("save\\user00", b));
+  ASSERT_EQ(b.size(), kSaveRecordSize);
+  EXPECT_EQ(b[0], 1);    // used
+  EXPECT_EQ(b[1], 1);    // complete
+  EXPECT_EQ(b[7], 255);  // no ended mark
+  int32_t result = -1;
+  std::memcpy(&result, &b[8], 4);
+  EXPECT_EQ(result, 4);
+  const SlotInfo* row = panel->List()->SaveRecord(0);
+  EXPECT_STREQ(row->operation, plat::SJ("作戦完了"));
+  EXPECT_EQ(row->resultIndex, 4);
+  ASSERT_NO_FATAL_FAILURE(CloseSavePanel());
+  RunTo(27, 16, 200);
+  EXPECT_EQ(scene->m_pPanel, nullptr);
+  SetSaveDateSource(nullptr);
 }
 
 }  // namespace
