@@ -1,5 +1,7 @@
 #include "app/d3d_app.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -76,10 +78,15 @@ uint32_t D3DApp::ConfirmDevice(const plat::DeviceCaps&, uint32_t, plat::TexForma
 
 uint32_t D3DApp::AdjustWindowForChange() { return 0; }
 
+void D3DApp::SetFailedItem(const char* cp932) {
+  std::snprintf(m_strFailedItem, sizeof m_strFailedItem, "%s", cp932 ? cp932 : "");
+}
+
 uint32_t D3DApp::DisplayErrorMsg(uint32_t code, int kind) {
   std::string text = ErrorText(code);
   plat::BoxIcon icon = plat::BoxIcon::Warning;
   if (kind == 1) {
+    if (m_strFailedItem[0]) text.insert(std::min(text.find('\n'), text.size()), std::string("\n") + m_strFailedItem);
     text += plat::SJ("\n\nアプリケーションを終了します。");
     icon = plat::BoxIcon::Error;
   } else if (kind == 2) {
@@ -191,6 +198,8 @@ uint32_t D3DApp::Render3DEnvironment() {
     hr = FrameMove();
     if (plat::Failed(hr)) return hr;
     m_bSingleStep = 0;
+    // The frame's logic closed the window (Alt+F4 among its messages).
+    if (!m_pd3dDevice) return 0;
   }
   if (!m_MovieGate) {
     hr = Render();
@@ -201,6 +210,7 @@ uint32_t D3DApp::Render3DEnvironment() {
     m_pd3dDevice->Present();
     m_FlipParity = uint8_t(1 - m_FlipParity);
   }
+  FrameShown();
   return 0;
 }
 

@@ -39,12 +39,18 @@ public:
   virtual uint32_t InvalidateDeviceObjects() { return 0; }
   virtual uint32_t DeleteDeviceObjects() { return 0; }
   virtual uint32_t FinalCleanup() { return 0; }
+  // After a frame's picture is on screen (the game's, or the movie's while
+  // the gate is closed); the headless driver captures here.
+  virtual void FrameShown() {}
   virtual uint32_t Create();
   virtual int Run();
   virtual int64_t MsgProc(plat::Window* window, uint32_t msg, uint64_t wParam, int64_t lParam);
   virtual void Pause(bool pause);
 
   uint32_t DisplayErrorMsg(uint32_t code, int kind);
+  // Names what made start-up fail (CP932); the fatal box shows it on its
+  // second line.
+  void SetFailedItem(const char* cp932);
   void LimitFrameRate();
   bool ShowDeviceCursor(bool show);
   uint8_t GetFlipParity() const { return m_FlipParity; }
@@ -79,6 +85,7 @@ public:
   uint32_t m_bClipCursorWhenFullscreen = 1;
   uint8_t m_FlipParity = 0;
   uint32_t m_PauseCount = 0;
+  char m_strFailedItem[520] = {};
 
 protected:
   uint32_t BuildDeviceList();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <new>
 #include <unistd.h>
 
@@ -16,10 +17,12 @@
 #include "engine/movie.h"
 #include "engine/movie_texture.h"
 #include "engine/nq_diag.h"
+#include "engine/qvf_font.h"
 #include "engine/scene_sound.h"
 #include "engine/sound_system.h"
 #include "engine/texture_table.h"
 #include "frontend/scene_creators.h"
+#include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/sjis.h"
@@ -99,8 +102,11 @@ uint32_t GameApp::ConfirmDevice(const plat::DeviceCaps& caps, uint32_t, plat::Te
 }
 
 void GameApp::DrawCheckLines() {
-  // The start-up check lines go to stderr, lowest line first.
-  for (int i = 0; i < 6; ++i) std::fprintf(stderr, "%s\n", m_CheckLines[i]);
+  // The start-up check lines go to stderr, lowest line first; a line no
+  // check has written (the last one) would read as a check that never
+  // ended, so only results are shown.
+  for (int i = 0; i < 6; ++i)
+    if (std::strcmp(m_CheckLines[i], "Checking ...") != 0) std::fprintf(stderr, "%s\n", m_CheckLines[i]);
   std::fflush(stderr);
 }
 
@@ -121,25 +127,8 @@ uint32_t GameApp::OneTimeSceneInit() {
   NQ_UpdateInput(0);
   NQ_InitMovie(m_hWnd, kMovieNotifyMessage);
 
-  for (int i = 0; i < 3; ++i) {
-    uint32_t size = 0;
-    uint8_t* bytes = nullptr;
-    VltHandle* handle = VLT_Load("data\\data.vlt", kFontNames[i], &size, &bytes, nullptr);
-    if (!handle) {
-      NQ_ErrorMessage(plat::SJ("フォントファイル[data\\data.vlt : %s]のオープンに失敗しました"), kFontNames[i]);
-      return plat::kFail;
-    }
-    uint8_t* block = new (std::nothrow) uint8_t[size ? size : 1];
-    if (!block) {
-      NQ_ErrorMessage("%s", plat::SJ("フォントデータ領域の確保に失敗しました"));
-      VLT_Free(handle);
-      return plat::kFail;
-    }
-    std::memcpy(block, bytes, size);
-    m_Font[i].pData = block;
-    m_Font[i].size = size;
-    VLT_Free(handle);
-  }
+  for (int i = 0; i < 3; ++i)
+    if (!LoadFont(i)) return plat::kFail;
 
   m_pSound = NQ_CreateSoundSystem(m_hWnd, m_szCdDrive);
   for (uint32_t ch = 0; ch < 4; ++ch) NQ_SetSoundVolume(ch, -980);
@@ -160,6 +149,43 @@ uint32_t GameApp::OneTimeSceneInit() {
   LoadScriptLogs();
   m_bScriptLogsRead = true;
   return 0;
+}
+
+// A font that cannot be opened, or whose header does not read, ends
+// start-up; the fatal box names the archive and the member.
+bool GameApp::LoadFont(int i) {
+  const char* name = kFontNames[i];
+  std::string where = std::string("data\\data.vlt : ") + name;
+  uint32_t size = 0;
+  uint8_t* bytes = nullptr;
+  VltHandle* handle = VLT_Load("data\\data.vlt", name, &size, &bytes, nullptr);
+  if (!handle) {
+    NQ_ErrorMessage(plat::SJ("フォントファイル[data\\data.vlt : %s]のオープンに失敗しました"), name);
+    if (!plat::FileExists("data\\data.vlt")) where = "data\\data.vlt";
+    // Started in the wrong folder, the player reads where it looked.
+    char cwd[1024];
+    if (getcwd(cwd, sizeof cwd)) where += "  (" + plat::Utf8ToCp932(cwd) + ")";
+    SetFailedItem(where.c_str());
+    return false;
+  }
+  QvfFont check;
+  if (check.Open(bytes, size, 32, 1024) != 0) {
+    NQ_ErrorMessage(plat::SJ("フォントファイル[data\\data.vlt : %s]のオープンに失敗しました"), name);
+    SetFailedItem(where.c_str());
+    VLT_Free(handle);
+    return false;
+  }
+  uint8_t* block = new (std::nothrow) uint8_t[size ? size : 1];
+  if (!block) {
+    NQ_ErrorMessage("%s", plat::SJ("フォントデータ領域の確保に失敗しました"));
+    VLT_Free(handle);
+    return false;
+  }
+  std::memcpy(block, bytes, size);
+  m_Font[i].pData = block;
+  m_Font[i].size = size;
+  VLT_Free(handle);
+  return true;
 }
 
 uint32_t GameApp::InitDeviceObjects() {
@@ -299,8 +325,8 @@ int64_t GameApp::MsgProc(plat::Window* window, uint32_t msg, uint64_t wParam, in
 }
 
 int RunGame() {
-  plat::InstanceLock lock;
-  if (!lock.Acquire(kWindowTitle)) return 0;
+  plat::InstanceLock lock, folderLock;
+  if (!lock.Acquire(kWindowTitle) || !folderLock.Acquire(plat::FolderLockName(kWindowTitle, "."))) return 0;
   GameApp* app = new (std::nothrow) GameApp;
   if (!app) return 1;
   g_pApp = app;

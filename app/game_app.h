@@ -38,6 +38,7 @@ public:
   uint32_t LoadSystemFile();
   uint32_t SaveSystemFile();
   uint32_t LoadUnitTables();
+  bool LoadFont(int index);
 
   SceneBase* CurrentScene() const { return m_pScene; }
   const char* CurrentDirectory() const { return m_szCurrentDir; }
@@ -74,6 +75,8 @@ MovieGateStep StepMovieGate(uint8_t state, uint8_t flipParity, uint32_t gate);
 // Replaces the creator and destroyer of a scene kind (tests record scenes
 // with it); null creators make the id make nothing.
 void SetSceneKind(uint32_t id, SceneBase* (*create)(uint32_t), void (*destroy)(SceneBase*));
+// Whether the factory makes scenes of that id at all.
+bool SceneKindExists(uint32_t id);
 
 extern GameApp* g_pApp;
 extern plat::Window* g_hWnd;

@@ -91,3 +91,5 @@ uint32_t GameApp::SwitchScene(uint32_t id) {
   m_SceneId = id;
   return 0;
 }
+
+bool SceneKindExists(uint32_t id) { return id < kSceneKindCount && kSceneKinds[id].create; }

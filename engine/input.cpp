@@ -60,7 +60,7 @@ bool InputSystem::UpdateKeyboard() {
   uint8_t next[256] = {};
   // Lost to another program: every key reads up (held keys report one
   // release) and nothing repeats until focus returns.
-  if (in.focused) std::memcpy(next, in.keys, sizeof next);
+  if (in.focused) plat::TakeKeyReading(next);
   Step(next, m_KeyNow, m_KeyPrev, m_KeyTrig, m_KeyTime, 256, plat::ClockMs());
   return in.focused;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/nq_diag.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
 #include "platform/sjis.h"
 #include "platform/result.h"
 
@@ -25,6 +26,15 @@ size_t FolderLength(const char* path) {
 }
 }  // namespace
 
+void ReportSaveWriteFailure(const char* gamePath) {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  std::string text = std::string(plat::SJ("セーブフォルダに書き込めません。設定と記録は保存されません。\n")) +
+                     (gamePath ? gamePath : "");
+  plat::ShowMessageBox(plat::kGameTitle, text.c_str(), plat::BoxIcon::Warning);
+}
+
 std::string SaveFolderPath(const char* name) { return std::string("save\\") + (name ? name : ""); }
 
 uint8_t* ReadWholeFile(const char* path, uint32_t size) {
@@ -43,7 +53,9 @@ uint32_t WriteWholeFile(const void* buffer, const char* path, uint32_t size) {
   if (!buffer || !path || size == 0) return kFail;
   size_t folder = FolderLength(path);
   if (folder > 0) plat::MakeDirectory(std::string(path, folder));  // one level; failure shows at the write
-  return plat::WriteFileAtomic(path, buffer, size) ? 0 : kFail;
+  if (plat::WriteFileAtomic(path, buffer, size)) return 0;
+  ReportSaveWriteFailure(path);
+  return kFail;
 }
 
 uint32_t ORB_ReadSaveFile(const char* name, void* buffer, uint32_t size) {
@@ -61,12 +73,18 @@ uint32_t ORB_ReadSaveFile(const char* name, void* buffer, uint32_t size) {
 
 uint32_t ORB_CreateSaveFile(const char* name, const void* buffer, uint32_t size) {
   if (!name || (!buffer && size)) return 0;
-  return plat::WriteFileAtomic(SaveFolderPath(name), buffer, size, true) ? size : 0;
+  std::string path = SaveFolderPath(name);
+  if (plat::WriteFileAtomic(path, buffer, size, true)) return size;
+  if (!plat::FileExists(path)) ReportSaveWriteFailure(path.c_str());  // an existing file is kept on purpose
+  return 0;
 }
 
 uint32_t ORB_WriteSaveFile(const char* name, const void* buffer, uint32_t size) {
   if (!name || (!buffer && size)) return 0;
-  return plat::WriteFileAtomic(SaveFolderPath(name), buffer, size) ? size : 0;
+  std::string path = SaveFolderPath(name);
+  if (plat::WriteFileAtomic(path, buffer, size)) return size;
+  ReportSaveWriteFailure(path.c_str());
+  return 0;
 }
 
 bool IsSavedPicturePath(const char* path, size_t cap) {

@@ -17,6 +17,10 @@ uint8_t* ReadWholeFile(const char* path, uint32_t size);
 // 0 when all size bytes were written, else 0x80004005.
 [[nodiscard]] uint32_t WriteWholeFile(const void* buffer, const char* path, uint32_t size);
 
+// Tells the player, once a run (message box and stderr), that a file of
+// the save folder could not be written; the old file is left as it was.
+void ReportSaveWriteFailure(const char* gamePath);
+
 // Files "save\\" + name. Read: at most size bytes, 0 when missing or
 // empty. Create: only when the file does not exist yet. Write: replaces.
 // Both writes return the bytes written (0 on failure) and never create

@@ -1,6 +1,7 @@
 #include "platform/audio_mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <climits>
@@ -119,11 +120,31 @@ void AudioMixer::CloseDevice() {
   m_device = 0;
 }
 
+namespace {
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card ALSA writes its own complaints to stderr while SDL
+// looks for a device; the game then runs without sound, which is no news
+// for the player. SDL loads the same library, so its handler is ours.
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+  if (set) set(&IgnoreAlsa);
+}
+}  // namespace
+
 bool AudioMixer::Open() {
+  if (m_deviceless) return OpenOffline();
   if (m_open) {
     ++m_users;
     return true;
   }
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   m_startedSubsystem = true;
   m_accum.assign(kScratchFrames * kChannels, 0.0f);

@@ -50,6 +50,9 @@ public:
   bool Open();
   // No device: the caller renders. For tests and tools.
   bool OpenOffline();
+  // Makes every later Open open offline, so that the owner paces the
+  // output (the headless driver advances it by a frame's samples).
+  void SetDeviceless(bool on) { m_deviceless = on; }
   // The last user's close destroys every voice and closes the device.
   void Close();
   bool IsOpen() const { return m_open; }
@@ -105,6 +108,7 @@ private:
 
   mutable std::mutex m_lock;
   bool m_open = false;
+  bool m_deviceless = false;
   uint32_t m_users = 0;
   bool m_startedSubsystem = false;
   uint32_t m_device = 0;

@@ -263,7 +263,9 @@ public:
     MainWindow().ShowSystemCursor(show);
     return was;
   }
-  void SetCursorPosition(int x, int y) override { MainWindow().WarpCursor(x, y); }
+  // The device cursor is the desktop pointer, which already stands there:
+  // only the game's own requests (NQ_SetMousePos) move it.
+  void SetCursorPosition(int, int) override {}
 
   bool ReadPixels(std::vector<uint32_t>& argb) override;
   HResult PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, int dstX, int dstY, int dstW,

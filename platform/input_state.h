@@ -21,12 +21,25 @@ struct InputState {
   // the system menu, so the cursor must not start there.
   int32_t cursorX = 400, cursorY = 300;
   bool focused = true;
+  // A press not yet read, and a release that came before that reading:
+  // the reading sees the press, the one after it the release.
+  uint8_t keyUnread[256] = {};
+  uint8_t keyReleaseLate[256] = {};
+  uint8_t buttonUnread[8] = {};
+  uint8_t buttonReleaseLate[8] = {};
 };
 
 InputState& Input();
 
+// The event stream's presses and releases. A press is kept down until it
+// has been read once, so that a click or tap shorter than a frame is seen.
+void SetKeyDown(uint8_t dik, bool down);
+void SetButtonDown(int button, bool down);
+
 // Takes the accumulated motion and wheel and resets them.
 MouseReading TakeMouseReading();
+// Copies the 256 key bytes as a reading sees them.
+void TakeKeyReading(uint8_t out[256]);
 
 // Releases every key and button (focus lost).
 void ReleaseAllInput();

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace plat {
@@ -15,6 +17,17 @@ std::string InstanceLockPath(const std::string& name) {
   std::string safe;
   for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
   return base + "/" + safe + ".lock";
+}
+
+std::string FolderLockName(const std::string& name, const std::string& folder) {
+  char* real = ::realpath(folder.c_str(), nullptr);
+  std::string path = real ? real : folder;
+  std::free(real);
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return name + " " + hex;
 }
 
 bool InstanceLock::Acquire(const std::string& name) {

@@ -1,5 +1,7 @@
 // Keeps the game to one running instance: an flock on a lock file named
-// from the window title in $XDG_RUNTIME_DIR (else /tmp).
+// from the window title in $XDG_RUNTIME_DIR (else /tmp). The game also
+// holds the lock of its installation folder, which is all the headless
+// driver takes.
 #pragma once
 #include <string>
 
@@ -18,4 +20,7 @@ private:
   int m_fd = -1;
 };
 std::string InstanceLockPath(const std::string& name);
+// The lock name of one installation folder: the name with a hash of the
+// folder's real path, so that runs in different folders do not meet.
+std::string FolderLockName(const std::string& name, const std::string& folder);
 }  // namespace plat

@@ -27,14 +27,15 @@ bool HasDisplay() {
 void ShowMessageBox(const char* captionCp932, const char* textCp932, BoxIcon icon) {
   std::string caption = Cp932ToUtf8(captionCp932 ? captionCp932 : "");
   std::string text = Cp932ToUtf8(textCp932 ? textCp932 : "");
+  // Always on stderr too, so that a run started from a terminal keeps the text.
+  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
   if (!g_toStderr && HasDisplay()) {
     Uint32 flags = icon == BoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
                    : icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0) return;
+    SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr);
   }
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  std::fflush(stderr);
 }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
-// Message boxes. Texts come in CP932 and are shown as UTF-8. Without a
-// display (or in headless runs) they go to stderr and never block.
+// Message boxes. Texts come in CP932 and are shown as UTF-8. They are
+// always written to stderr; without a display (or in headless runs) only
+// there, and they never block.
 #pragma once
 
 namespace plat {

@@ -119,8 +119,17 @@ void Window::WarpCursor(int lx, int ly) {
   InputState& in = Input();
   in.cursorX = lx;
   in.cursorY = ly;
+  ++m_warps;
   double scale, ox, oy;
-  if (WindowScale(scale, ox, oy)) SDL_WarpMouseInWindow(m_window, int(ox + lx * scale), int(oy + ly * scale));
+  if (!WindowScale(scale, ox, oy)) return;
+  // Motion still queued is older than the warp: it would carry the cursor
+  // back to where the pointer was.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_MOUSEMOTION);
+  m_warpX = int(ox + lx * scale);
+  m_warpY = int(oy + ly * scale);
+  m_warpPending = true;
+  SDL_WarpMouseInWindow(m_window, m_warpX, m_warpY);
 }
 
 void Window::ShowSystemCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
@@ -158,7 +167,7 @@ bool Window::Translate(const void* ev, Message& out) {
     case SDL_KEYUP: {
       uint8_t dik = DikFromScancode(e.key.keysym.scancode);
       bool down = e.type == SDL_KEYDOWN;
-      if (dik) in.keys[dik] = down ? 0x80 : 0;
+      if (dik) SetKeyDown(dik, down);
       if (down && (e.key.keysym.mod & KMOD_ALT)) {
         SDL_Scancode sc = e.key.keysym.scancode;
         if (sc == SDL_SCANCODE_F4 || sc == SDL_SCANCODE_X) {
@@ -174,12 +183,18 @@ bool Window::Translate(const void* ev, Message& out) {
       return true;
     }
     case SDL_MOUSEMOTION: {
+      // Motion at the warp's target is the warp's (the system may report
+      // it more than once); the first motion elsewhere is the player's.
+      bool fromWarp = m_warpPending && e.motion.x == m_warpX && e.motion.y == m_warpY;
+      if (!fromWarp) m_warpPending = false;
       int lx, ly;
       LogicalFromWindow(e.motion.x, e.motion.y, lx, ly);
       in.cursorX = lx;
       in.cursorY = ly;
-      in.accDx += e.motion.xrel;
-      in.accDy += e.motion.yrel;
+      if (!fromWarp) {
+        in.accDx += e.motion.xrel;
+        in.accDy += e.motion.yrel;
+      }
       out = {kMsgMouseMove, 0, int64_t((uint32_t(uint16_t(ly)) << 16) | uint16_t(lx))};
       return true;
     }
@@ -187,7 +202,7 @@ bool Window::Translate(const void* ev, Message& out) {
     case SDL_MOUSEBUTTONUP: {
       int b = ButtonIndex(e.button.button);
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      if (b >= 0) in.buttons[b] = down ? 0x80 : 0;
+      if (b >= 0) SetButtonDown(b, down);
       int lx, ly;
       LogicalFromWindow(e.button.x, e.button.y, lx, ly);
       in.cursorX = lx;

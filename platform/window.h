@@ -75,7 +75,10 @@ public:
   };
   Viewport DrawableViewport() const;
   void LogicalFromWindow(int wx, int wy, int& lx, int& ly) const;
+  // Places the desktop pointer (the game's own request, never the
+  // player's motion): the motion the warp makes is not counted as motion.
   void WarpCursor(int lx, int ly);
+  uint32_t WarpCount() const { return m_warps; }
   void ShowSystemCursor(bool show);
   void SetFullscreen(bool on);
 
@@ -88,6 +91,10 @@ private:
   uint32_t m_userEvent = 0;
   bool m_quitPosted = false;
   int m_quitCode = 0;
+  // The window position a warp sent the pointer to, until its motion event.
+  bool m_warpPending = false;
+  int m_warpX = 0, m_warpY = 0;
+  uint32_t m_warps = 0;
 };
 
 // The main window, for the services that need it.

@@ -1,6 +1,8 @@
 // Read history, system flags, script-state files and play time.
 #include "script/script_logs.h"
 
+#include "engine/save_files.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -32,7 +34,9 @@ int g_StateSlot = 1;
 
 bool WriteFile(const char* path, const void* data, size_t size) {
   plat::MakeDirectory(kSaveFolder);
-  return plat::WriteFileAtomic(path, data, size);
+  if (plat::WriteFileAtomic(path, data, size)) return true;
+  ReportSaveWriteFailure(path);
+  return false;
 }
 
 // Reads what fits of a file into a table; when nothing could be read the

@@ -5,7 +5,7 @@ pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri lib
       libassimp-dev libglm-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
       libavutil-dev googletest libgmock-dev libbenchmark-dev libfreetype-dev fonts-ipafont-gothic)
 if [ "${1:-}" = "--test" ]; then
-  pkgs+=(clang libclang-rt-14-dev)
+  pkgs+=(clang libclang-rt-14-dev xvfb xdotool)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

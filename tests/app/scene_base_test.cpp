@@ -122,6 +122,29 @@ TEST_F(DecisionKey, EachKeyCountsOnceAndCtrlWhileHeld) {
   }
 }
 
+// A click or key tap whose press and release both came before one frame's
+// reading is one decision, and only one.
+TEST_F(DecisionKey, AShortClickOrTapIsOneDecision) {
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "click" : "tap");
+    plat::ReleaseAllInput();
+    Read();
+    if (kind == 0) {
+      plat::SetButtonDown(0, true);
+      plat::SetButtonDown(0, false);
+    } else {
+      plat::SetKeyDown(0x1C, true);
+      plat::SetKeyDown(0x1C, false);
+    }
+    int decisions = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+      Read();
+      decisions += int(IsDecisionKey());
+    }
+    EXPECT_EQ(decisions, 1);
+  }
+}
+
 TEST_F(DecisionKey, EndsTheEndlessWaitAndCtrlEndsEveryWait) {
   SceneBase scene(7);
   scene.StartWait(SceneBase::kWaitForKey);

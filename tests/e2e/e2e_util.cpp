@@ -1,6 +1,8 @@
 #include "tests/e2e/e2e_util.h"
 
+#include "tests/kit/script_asm.h"
 #include "tests/kit/temp_dir.h"
+#include "tests/kit/vlt_writer.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,13 +38,18 @@ std::string FreshInstallation() {
   return dir;
 }
 
+std::string DriverCommand(const std::string& installDir, const std::string& args, const std::string& lockDir,
+                          const std::string& log, const std::string& prefix) {
+  return "cd '" + installDir + "' && XDG_RUNTIME_DIR='" + lockDir + "' " + prefix + " '" + BinDir() +
+         "/tools/varrow-headless' " + args + " > '" + log + "' 2>&1";
+}
+
 RunResult RunDriver(const std::string& installDir, const std::string& args) {
   RunResult r;
   std::string log = installDir + "/.run/driver.log";
   // Each installation gets its own lock folder, so parallel tests do not
   // see each other as a running instance.
-  std::string cmd = "cd '" + installDir + "' && XDG_RUNTIME_DIR='" + installDir + "/.run' '" + BinDir() +
-                    "/tools/varrow-headless' " + args + " > '" + log + "' 2>&1";
+  std::string cmd = DriverCommand(installDir, args, installDir + "/.run", log);
   int status = std::system(cmd.c_str());
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadText(log);
@@ -73,6 +80,61 @@ bool ReadRgb(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w, ui
   h = image.height;
   rgb.resize(PNG_IMAGE_SIZE(image));
   return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+namespace {
+uint32_t U32(const std::string& b, size_t at) {
+  if (at + 4 > b.size()) return 0;
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// The members of an archive the kit wrote (directory offset at 16, count
+// at 28; entries of 272 bytes: name at 4, size at 260, offset at 268).
+bool ReadArchive(const std::string& path, std::vector<kit::VltMember>& out) {
+  std::string b = ReadText(path);
+  if (b.size() < 32) return false;
+  uint32_t dir = U32(b, 16), count = U32(b, 28);
+  if (uint64_t(dir) + uint64_t(count) * 272 > b.size()) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t e = size_t(dir) + size_t(i) * 272;
+    std::string name(b.c_str() + e + 4);
+    uint32_t size = U32(b, e + 260), offset = U32(b, e + 268);
+    if (uint64_t(offset) + size > b.size()) return false;
+    out.push_back({name, std::vector<uint8_t>(b.begin() + offset, b.begin() + offset + size)});
+  }
+  return true;
+}
+}  // namespace
+
+bool ReplaceMember(const std::string& archive, const std::string& member, const std::vector<uint8_t>& bytes) {
+  std::vector<kit::VltMember> members;
+  if (!ReadArchive(archive, members)) return false;
+  kit::VltWriter w;
+  bool replaced = false;
+  for (auto& m : members) {
+    if (m.name == member) {
+      w.Add(m.name, bytes);
+      replaced = true;
+    } else {
+      w.Add(m.name, m.bytes);
+    }
+  }
+  if (!replaced) w.Add(member, bytes);
+  return w.WriteTo(archive);
+}
+
+std::vector<uint8_t> ReadMember(const std::string& archive, const std::string& member) {
+  std::vector<kit::VltMember> members;
+  if (!ReadArchive(archive, members)) return {};
+  for (auto& m : members)
+    if (m.name == member) return m.bytes;
+  return {};
+}
+
+bool ReplaceScenario(const std::string& installDir, const std::string& text) {
+  return ReplaceMember(installDir + "/data/script.vlt", "sample.scn",
+                       kit::AssembleOrDie(text, kit::ScriptKind::Scenario));
 }
 
 }  // namespace e2e

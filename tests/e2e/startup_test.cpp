@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
 
 #include "engine/vlt.h"
 #include "platform/files.h"
@@ -24,6 +27,8 @@ TEST(Startup, RunsTwoSecondsAndEndsCleanly) {
   e2e::RunResult r = e2e::RunDriver(dir, "--frames 120");
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("Texture Size ...OK"), std::string::npos) << r.out;
+  // Every check line shown carries its result.
+  EXPECT_EQ(r.out.find("Checking ..."), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(plat::Cp932ToUtf8(plat::SJ("アプリケーションを終了します。"))), std::string::npos) << r.out;
   // The save folder holds the settings and the script's files at their sizes.
   EXPECT_EQ(e2e::FileSize(dir + "/save/system"), 20);
@@ -74,7 +79,7 @@ TEST(Startup, ASecondInstanceEndsAtOnce) {
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_LT(seconds, 2.0);
   // It ended before making a window: no check lines were drawn.
-  EXPECT_EQ(second.out.find("Checking"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("Texture Size"), std::string::npos) << second.out;
 
   kill(first, SIGKILL);
   int status = 0;
@@ -82,28 +87,58 @@ TEST(Startup, ASecondInstanceEndsAtOnce) {
   e2e::RemoveTree(dir);
 }
 
-TEST(Startup, AMissingFontEndsStartUpWithTheGenericFatalText) {
+// How a broken installation is left: the font archive gone, a font
+// member missing, a font whose header is cut short.
+struct BrokenFont {
+  const char* name;
+  const char* item;  // the box's second line starts with it
+  const char* reported;  // the member named on stderr
+};
+
+class StartupFailure : public ::testing::TestWithParam<BrokenFont> {};
+
+TEST_P(StartupFailure, EndsWithExitOneNamingTheFileAndLeavesTheSaveFolder) {
+  const BrokenFont& c = GetParam();
   std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
-  // Rebuild data.vlt without the 18-point font.
-  plat::SetBaseFolder(dir);
-  kit::VltWriter w;
-  for (const char* name : {"font\\font12.qvf", "font\\font24.qvf"}) {
-    uint32_t size = 0;
-    uint8_t* bytes = nullptr;
-    VltHandle* h = VLT_Load("data\\data.vlt", name, &size, &bytes, nullptr);
-    ASSERT_NE(h, nullptr) << name;
-    w.Add(name, std::vector<uint8_t>(bytes, bytes + size));
-    VLT_Free(h);
+  std::string vlt = dir + "/data/data.vlt";
+  if (std::string(c.name) == "archive") {
+    ASSERT_EQ(std::remove(vlt.c_str()), 0);
+  } else if (std::string(c.name) == "member") {
+    // Rebuild data.vlt without the 18-point font.
+    kit::VltWriter w;
+    for (const char* name : {"font\\font12.qvf", "font\\font24.qvf"}) w.Add(name, e2e::ReadMember(vlt, name));
+    ASSERT_TRUE(w.WriteTo(vlt));
+  } else {
+    std::vector<uint8_t> font = e2e::ReadMember(vlt, "font\\font12.qvf");
+    ASSERT_GT(font.size(), 16u);
+    font.resize(9);
+    ASSERT_TRUE(e2e::ReplaceMember(vlt, "font\\font12.qvf", font));
   }
-  plat::SetBaseFolder("");
-  ASSERT_TRUE(w.WriteTo(dir + "/data/data.vlt"));
+  // Settings from an earlier game stay as they are.
+  ASSERT_EQ(::mkdir((dir + "/save").c_str(), 0755), 0);
+  const std::string settings(20, '\x01');
+  { std::ofstream(dir + "/save/system", std::ios::binary) << settings; }
 
   e2e::RunResult r = e2e::RunDriver(dir, "--frames 30");
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  std::string fatal = plat::Cp932ToUtf8(plat::SJ("総括的なアプリケーションエラーが発生しました。\n\nアプリケーションを終了します。"));
-  EXPECT_NE(r.out.find(fatal), std::string::npos) << r.out;
+  auto u8 = [](const char* utf8) { return plat::Cp932ToUtf8(plat::SJ(utf8)); };
+  std::string reported = u8("フォントファイル[data\\data.vlt : ") + c.reported + u8("]のオープンに失敗しました");
+  EXPECT_NE(r.out.find(reported), std::string::npos) << r.out;
+  std::string box = u8("総括的なアプリケーションエラーが発生しました。") + "\n" + c.item;
+  EXPECT_NE(r.out.find(box), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(u8("\n\nアプリケーションを終了します。")), std::string::npos) << r.out;
+  EXPECT_EQ(e2e::ReadText(dir + "/save/system"), settings);
+  EXPECT_EQ(e2e::FileSize(dir + "/save/syslog"), -1);
+  EXPECT_EQ(e2e::FileSize(dir + "/save/log"), -1);
   e2e::RemoveTree(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, StartupFailure,
+    ::testing::Values(BrokenFont{"archive", "data\\data.vlt  (", "font\\font12.qvf"},
+                      BrokenFont{"member", "data\\data.vlt : font\\font18.qvf", "font\\font18.qvf"},
+                      BrokenFont{"header", "data\\data.vlt : font\\font12.qvf", "font\\font12.qvf"}),
+    [](const ::testing::TestParamInfo<BrokenFont>& i) { return std::string(i.param.name); });
 
 }  // namespace

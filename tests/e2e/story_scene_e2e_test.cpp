@@ -4,7 +4,9 @@
 // effect follow, and the scene ends with the window closed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -77,6 +79,45 @@ TEST(StoryScene, SampleScenarioShowsTheMessageWindowWithTextAndEndsOnEnter) {
   EXPECT_EQ(a.At(100, 300), a.At(600, 300));  // no character at the left
   // The scenario's end wrote the read history.
   EXPECT_EQ(e2e::FileSize(dir + "/save/log"), 900000);
+  e2e::RemoveTree(dir);
+}
+
+// Relative luminance of an sRGB colour 0xRRGGBB.
+double Luminance(uint32_t c) {
+  auto lin = [](uint32_t v) {
+    double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c >> 16 & 0xFF) + 0.7152 * lin(c >> 8 & 0xFF) + 0.0722 * lin(c & 0xFF);
+}
+
+TEST(StoryScene, BlackTextStandsOutFromTheSampleFrame) {
+  std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  const std::string shot = dir + "/.run/page.png";
+  e2e::RunResult r = e2e::RunDriver(dir, "--scene 7 --frames 200 --capture 195:" + shot);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  Frame f;
+  ASSERT_TRUE(e2e::ReadRgb(shot, f.rgb, f.w, f.h));
+  // The lines of the page: the frame behind them is the commonest colour,
+  // the text the darkest.
+  std::map<uint32_t, int> counts;
+  double darkest = 1.0;
+  int textPixels = 0;
+  for (int y = 476; y < 575; ++y)
+    for (int x = 208; x < 690; ++x) {
+      uint32_t c = f.At(x, y);
+      ++counts[c];
+      darkest = std::min(darkest, Luminance(c));
+      textPixels += Luminance(c) < 0.05;
+    }
+  uint32_t frame = 0;
+  int most = 0;
+  for (auto& [c, n] : counts)
+    if (n > most) most = n, frame = c;
+  EXPECT_GT(textPixels, 500);
+  double contrast = (Luminance(frame) + 0.05) / (darkest + 0.05);
+  EXPECT_GE(contrast, 4.5) << std::hex << frame;
   e2e::RemoveTree(dir);
 }
 

@@ -31,8 +31,10 @@ TEST(SystemMenu, OpenSwitchASettingQuitAndConfirm) {
   std::string open = dir + "/.run/open.png", late = dir + "/.run/late.png";
   e2e::RunResult r = e2e::RunDriver(
       dir, "--frames 1000 --events .run/events.txt --capture 35:" + open + " --capture 600:" + late);
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  // The game ended by itself long before frame 600.
+  // The game ended by itself long before frame 600: that capture was not
+  // written, which the driver reports with its exit code.
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  EXPECT_NE(r.out.find("frame 600 was not shown"), std::string::npos) << r.out;
   EXPECT_EQ(e2e::FileSize(late), -1);
 
   // "system" holds the defaults with setting 1 switched on.

@@ -83,13 +83,45 @@ TEST_F(InputTest, EdgesLastOneReading) {
   EXPECT_FALSE(NQ_GetMouseButton(1, 7));
 }
 
-TEST_F(InputTest, PressAndReleaseBetweenReadingsIsNotSeen) {
+// A tap or a synthetic click shorter than a frame: the events' press is
+// kept down for one reading, then the release applies.
+TEST_F(InputTest, PressAndReleaseBetweenReadingsAreSeenOnce) {
   ReadAt(0);
-  plat::Input().keys[kEnter] = 0x80;
-  plat::Input().keys[kEnter] = 0;
+  plat::SetKeyDown(kEnter, true);
+  plat::SetKeyDown(kEnter, false);
+  plat::SetButtonDown(0, true);
+  plat::SetButtonDown(0, false);
+  int pressedKey = 0, pressedButton = 0;
+  for (uint32_t t = 16; t <= 64; t += 16) {
+    ReadAt(t);
+    pressedKey += NQ_GetKey(kEnter, kInputPressed);
+    pressedButton += NQ_GetMouseButton(0, kInputPressed);
+    EXPECT_EQ(NQ_GetKey(kEnter, kInputDown), t == 16) << t;
+    EXPECT_EQ(NQ_GetMouseButton(0, kInputDown), t == 16) << t;
+    EXPECT_EQ(NQ_GetKey(kEnter, kInputReleased), t == 32) << t;
+    EXPECT_EQ(NQ_GetMouseButton(0, kInputReleased), t == 32) << t;
+  }
+  EXPECT_EQ(pressedKey, 1);
+  EXPECT_EQ(pressedButton, 1);
+}
+
+TEST_F(InputTest, LongerPressesReadAsBefore) {
+  ReadAt(0);
+  plat::SetButtonDown(1, true);
   ReadAt(16);
-  EXPECT_FALSE(NQ_GetKey(kEnter, kInputPressed));
-  EXPECT_FALSE(NQ_GetKey(kEnter, kInputTriggered));
+  EXPECT_TRUE(NQ_GetMouseButton(1, kInputPressed));
+  ReadAt(32);
+  EXPECT_TRUE(NQ_GetMouseButton(1, kInputDown));
+  plat::SetButtonDown(1, false);  // read already: released at once
+  ReadAt(48);
+  EXPECT_TRUE(NQ_GetMouseButton(1, kInputReleased));
+  // Press, release and press again before a reading: held.
+  plat::SetKeyDown(kEnter, true);
+  plat::SetKeyDown(kEnter, false);
+  plat::SetKeyDown(kEnter, true);
+  ReadAt(64);
+  ReadAt(80);
+  EXPECT_TRUE(NQ_GetKey(kEnter, kInputDown));
 }
 
 TEST_F(InputTest, FocusLossReleasesHeldKeysOnceAndStopsRepeats) {

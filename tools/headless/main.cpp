@@ -11,7 +11,8 @@
 //   40 wheel -120         50 alt-f4             50 capture out.png
 // Events of frame N reach the game just before frame N's logic runs.
 // Exit code: the game's (0 after a normal end), 1 when start-up failed,
-// 2 for bad arguments.
+// 2 for bad arguments, 3 when an asked capture was not written, 4 when
+// another run holds the installation folder and captures were asked.
 #include <SDL.h>
 #include <png.h>
 #include <unistd.h>
@@ -21,11 +22,13 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/game_app.h"
+#include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
@@ -82,6 +85,7 @@ public:
   uint32_t frame = 0;
   int mouseX = 0, mouseY = 0;
   bool failedCapture = false;
+  std::set<uint32_t> captured;
 
   uint32_t FrameMove() override {
     ++frame;
@@ -104,19 +108,31 @@ public:
     return hr;
   }
 
-  uint32_t Render() override {
-    uint32_t hr = GameApp::Render();
+  // After Present (or the movie's picture), so that capture N shows what
+  // frame N put on screen.
+  void FrameShown() override {
     auto it = captures.find(frame);
-    if (it != captures.end() && m_pd3dDevice) {
-      std::vector<uint32_t> pixels;
-      for (const std::string& path : it->second) {
-        if (!m_pd3dDevice->ReadPixels(pixels) || pixels.size() != 800u * 600u || !WritePng(path, pixels, 800, 600)) {
-          std::fprintf(stderr, "varrow-headless: cannot capture frame %u to %s\n", frame, path.c_str());
-          failedCapture = true;
-        }
+    if (it == captures.end() || !m_pd3dDevice) return;
+    std::vector<uint32_t> pixels;
+    for (const std::string& path : it->second) {
+      if (!m_pd3dDevice->ReadPixels(pixels) || pixels.size() != 800u * 600u || !WritePng(path, pixels, 800, 600)) {
+        std::fprintf(stderr, "varrow-headless: cannot capture frame %u to %s\n", frame, path.c_str());
+        failedCapture = true;
       }
     }
-    return hr;
+    captured.insert(frame);
+  }
+
+  // Captures of frames the run never showed count as failed.
+  bool MissedCaptures() const {
+    bool missed = false;
+    for (const auto& [f, paths] : captures) {
+      if (captured.count(f)) continue;
+      for (const std::string& p : paths)
+        std::fprintf(stderr, "varrow-headless: frame %u was not shown, no capture %s\n", f, p.c_str());
+      missed = true;
+    }
+    return missed;
   }
 
 private:
@@ -178,79 +194,150 @@ bool ReadEvents(const std::string& path, HeadlessApp& app) {
   return true;
 }
 
+struct Options {
+  std::string dir, eventsPath;
+  uint32_t frames = 120;
+  int scene = -1;
+  std::vector<std::pair<uint32_t, std::string>> captures;
+};
+
+constexpr const char* kUsage =
+    "usage: varrow-headless [--dir FOLDER] [--frames N] [--events FILE] [--capture FRAME:FILE.png]... "
+    "[--scene ID]\n";
+
+// A whole decimal number in [0, max]; false for anything else.
+bool ParseCount(const std::string& text, uint32_t max, uint32_t& out) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + uint64_t(c - '0');
+  }
+  if (v > max) return false;
+  out = uint32_t(v);
+  return true;
+}
+
+// Exits 2 on anything it does not take.
+Options ParseArguments(int argc, char** argv) {
+  Options o;
+  auto bad = [](const std::string& why) {
+    std::fprintf(stderr, "varrow-headless: %s\n%s", why.c_str(), kUsage);
+    std::exit(2);
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) bad(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--dir") {
+      o.dir = next();
+    } else if (a == "--frames") {
+      std::string v = next();
+      if (!ParseCount(v, 100000000u, o.frames)) bad("--frames takes a whole number of frames, not " + v);
+    } else if (a == "--events") {
+      o.eventsPath = next();
+    } else if (a == "--scene") {
+      std::string v = next();
+      uint32_t id = 0;
+      if (!ParseCount(v, 1000u, id) || !SceneKindExists(id)) bad("no scene " + v);
+      o.scene = int(id);
+    } else if (a == "--capture") {
+      std::string v = next();
+      size_t colon = v.find(':');
+      uint32_t frame = 0;
+      if (colon == std::string::npos || colon + 1 == v.size() || !ParseCount(v.substr(0, colon), 0xFFFFFFFEu, frame))
+        bad("--capture FRAME:FILE.png, not " + v);
+      o.captures.push_back({frame, v.substr(colon + 1)});
+    } else {
+      bad("unknown option " + a);
+    }
+  }
+  return o;
+}
+
+bool AsksForOutput(const HeadlessApp& app) { return !app.captures.empty(); }
+
+// The virtual clock also paces the sound: each frame the mixer gives out
+// one frame's share of samples, so that sounds end at the same frame on
+// any machine.
+class DriverClock : public plat::VirtualClock {
+public:
+  static constexpr uint32_t kSamplesPerFrame = plat::AudioMixer::kRate / 60;
+  void FrameTick() override {
+    plat::VirtualClock::FrameTick();
+    plat::AudioMixer& mixer = plat::MainAudio();
+    if (mixer.IsOffline()) mixer.Render(m_samples.data(), kSamplesPerFrame);
+  }
+
+private:
+  std::vector<int16_t> m_samples = std::vector<int16_t>(kSamplesPerFrame * plat::AudioMixer::kChannels);
+};
+
+// Switches to the asked scene after start-up; false (after closing the
+// window) when it cannot be made.
+bool StartScene(HeadlessApp& app, int scene) {
+  if (scene < 0) return true;
+  if (!plat::Failed(app.SwitchScene(uint32_t(scene)))) return true;
+  std::fprintf(stderr, "varrow-headless: scene %d cannot be started\n", scene);
+  app.MsgProc(app.MainWnd(), plat::kMsgClose, 0, 0);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);  // x11 shows the run in a window
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   plat::SetMessageBoxesToStderr(true);
+  plat::MainAudio().SetDeviceless(true);
 
-  std::string dir, eventsPath;
-  uint32_t frames = 120;
-  int scene = -1;
-  std::vector<std::pair<uint32_t, std::string>> captures;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "varrow-headless: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (a == "--dir") dir = next();
-    else if (a == "--frames") frames = uint32_t(std::strtoul(next().c_str(), nullptr, 10));
-    else if (a == "--events") eventsPath = next();
-    else if (a == "--scene") scene = int(std::strtol(next().c_str(), nullptr, 10));
-    else if (a == "--capture") {
-      std::string v = next();
-      size_t colon = v.find(':');
-      if (colon == std::string::npos) {
-        std::fprintf(stderr, "varrow-headless: --capture FRAME:FILE\n");
-        return 2;
-      }
-      captures.push_back({uint32_t(std::strtoul(v.substr(0, colon).c_str(), nullptr, 10)), v.substr(colon + 1)});
-    } else {
-      std::fprintf(stderr, "usage: varrow-headless [--dir FOLDER] [--frames N] [--events FILE] [--capture FRAME:FILE.png] [--scene ID]\n");
-      return 2;
-    }
-  }
+  Options opt = ParseArguments(argc, argv);
   // Capture paths are relative to where the driver was started.
   char cwd[4096];
   std::string startDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
   auto absolute = [&](const std::string& p) { return (!p.empty() && p[0] == '/') ? p : startDir + "/" + p; };
-  if (!dir.empty() && chdir(dir.c_str()) != 0) {
-    std::fprintf(stderr, "varrow-headless: cannot enter %s\n", dir.c_str());
+  if (!opt.dir.empty() && chdir(opt.dir.c_str()) != 0) {
+    std::fprintf(stderr, "varrow-headless: cannot enter %s\n", opt.dir.c_str());
     return 2;
   }
 
-  plat::VirtualClock clock;
+  DriverClock clock;  // before the app, whose frame limiter reads its frequency
   plat::SetClockSource(&clock);
-
-  plat::InstanceLock lock;
-  if (!lock.Acquire("Aldren Varrow")) return 0;
-
   auto* app = new HeadlessApp;
   g_pApp = app;
-  app->frameLimit = frames;
-  if (!eventsPath.empty() && !ReadEvents(absolute(eventsPath), *app)) {
-    std::fprintf(stderr, "varrow-headless: cannot read %s\n", eventsPath.c_str());
+  app->frameLimit = opt.frames;
+  if (!opt.eventsPath.empty() && !ReadEvents(absolute(opt.eventsPath), *app)) {
+    std::fprintf(stderr, "varrow-headless: cannot read %s\n", opt.eventsPath.c_str());
+    delete app;
+    plat::SetClockSource(nullptr);
     return 2;
   }
-  for (auto& [frame, path] : captures) app->captures[frame].push_back(absolute(path));
+  for (auto& [frame, path] : opt.captures) app->captures[frame].push_back(path);
   for (auto& [frame, paths] : app->captures)
     for (std::string& p : paths) p = absolute(p);
+
+  // One run per installation folder (the game takes the same lock).
+  plat::InstanceLock lock;
+  if (!lock.Acquire(plat::FolderLockName(plat::kGameTitle, "."))) {
+    bool output = AsksForOutput(*app);
+    std::fprintf(stderr, "varrow-headless: another run of the game uses %s; %s\n", getcwd(cwd, sizeof cwd) ? cwd : ".",
+                 output ? "nothing was written" : "ending");
+    delete app;
+    plat::SetClockSource(nullptr);
+    return output ? 4 : 0;
+  }
 
   int code;
   if (plat::Failed(app->Create())) {
     code = 1;
+  } else if (!StartScene(*app, opt.scene)) {
+    code = 2;
   } else {
-    if (scene >= 0 && plat::Failed(app->SwitchScene(uint32_t(scene)))) {
-      std::fprintf(stderr, "varrow-headless: scene %d cannot be started\n", scene);
-    }
     code = app->Run();
-    if (app->failedCapture && code == 0) code = 3;
   }
+  if (code == 0 && (app->failedCapture || app->MissedCaptures())) code = 3;
   delete app;
   g_pApp = nullptr;
   plat::SetClockSource(nullptr);

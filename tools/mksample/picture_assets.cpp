@@ -11,9 +11,14 @@
 
 namespace {
 
+// Where a piece's label goes: centred, or small at the left edge (the
+// game draws a value over the rest), or small in the bottom right corner.
+enum class Place { Centre, Left, Corner };
+
 struct Cut {
   int x, y, w, h;
   std::string label;
+  Place place = Place::Centre;
 };
 
 constexpr uint32_t kPanel = 0xC0283850;
@@ -21,9 +26,10 @@ constexpr uint32_t kEdge = 0xFFE0E0E0;
 constexpr uint32_t kInk = 0xFFFFFFFF;
 
 // Looks stacked under each other: normal, lit, pressed.
-void AddLooks(std::vector<Cut>& cuts, int x, int y, int w, int h, int step, const std::string& label) {
+void AddLooks(std::vector<Cut>& cuts, int x, int y, int w, int h, int step, const std::string& label,
+              Place place = Place::Centre) {
   static const char* const kLook[] = {"", "+", "-"};
-  for (int i = 0; i < 3; ++i) cuts.push_back({x, y + step * i, w, h, label + kLook[i]});
+  for (int i = 0; i < 3; ++i) cuts.push_back({x, y + step * i, w, h, label + kLook[i], place});
 }
 
 void Draw(kit::Canvas& c, const std::vector<Cut>& cuts, uint32_t fill = kPanel) {
@@ -33,6 +39,14 @@ void Draw(kit::Canvas& c, const std::vector<Cut>& cuts, uint32_t fill = kPanel) 
   }
   for (const Cut& r : cuts) {
     if (r.label.empty()) continue;
+    if (r.place == Place::Left) {
+      c.Text(r.x + 4, r.y + (r.h - 5) / 2, r.label, kInk);
+      continue;
+    }
+    if (r.place == Place::Corner) {
+      c.Text(r.x + r.w - 4 - kit::Canvas::TextWidth(r.label), r.y + r.h - 8, r.label, kInk);
+      continue;
+    }
     int scale = (r.h >= 24 && kit::Canvas::TextWidth(r.label, 2) + 4 <= r.w) ? 2 : 1;
     int tw = kit::Canvas::TextWidth(r.label, scale) - scale;
     if (tw + 2 > r.w || 5 * scale + 2 > r.h) continue;
@@ -43,18 +57,21 @@ void Draw(kit::Canvas& c, const std::vector<Cut>& cuts, uint32_t fill = kPanel) 
 // Sheet 8: the system menu and the confirmation dialog.
 std::vector<uint8_t> DialogSheet() {
   kit::Canvas c(1024, 512);
-  std::vector<Cut> cuts = {{150, 0, 800, 90, "SYSTEM MENU"},
+  std::vector<Cut> cuts = {{150, 0, 800, 90, "SYSTEM MENU", Place::Corner},
                            {0, 180, 312, 150, "BACK TO THE TITLE?"},
                            {312, 180, 312, 150, "QUIT THE GAME?"},
                            {624, 180, 320, 83, "CONFIRM"}};
   AddLooks(cuts, 0, 90, 150, 30, 30, "QUIT");
   AddLooks(cuts, 0, 0, 150, 30, 30, "TITLE");
+  // The settings' names; the menu draws each value over their right half.
   const struct {
     int x;
     const char* label;
-  } kSmall[] = {{522, "DISPLAY"}, {708, "STD"}, {615, "ALT"},   {429, "SKIP READ"},
-                {336, "OFF"},     {243, "ON"},  {150, "CLIPS"}, {801, "CAMERA"}};
-  for (const auto& s : kSmall) AddLooks(cuts, s.x, 90, 93, 30, 30, s.label);
+    Place place;
+  } kSmall[] = {{522, "DISPLAY", Place::Left}, {708, "STD", Place::Centre},  {615, "ALT", Place::Centre},
+                {429, "SKIP READ", Place::Left}, {336, "OFF", Place::Centre}, {243, "ON", Place::Centre},
+                {150, "CLIPS", Place::Left},   {801, "CAMERA", Place::Left}};
+  for (const auto& s : kSmall) AddLooks(cuts, s.x, 90, 93, 30, 30, s.label, s.place);
   const struct {
     int x;
     const char* label;

@@ -19,10 +19,14 @@ std::vector<uint8_t> Labelled(int w, int h, uint32_t fill, const std::string& la
   kit::Canvas c(uint32_t(w), uint32_t(h), fill);
   c.Outline(0, 0, w, h, kEdge);
   // Large and centred on the big pictures, in the top corner of the faces.
+  // A background's label keeps to its top margin, clear of the characters'
+  // labels standing over it.
   int scale = w >= 200 ? 6 : 2;
   while (scale > 1 && kit::Canvas::TextWidth(label, scale) + 8 > w) --scale;
+  bool background = w >= 800;
+  if (background) scale = 4;
   int x = w >= 200 ? (w - kit::Canvas::TextWidth(label, scale)) / 2 : 4;
-  int y = w >= 200 ? h / 3 : 4;
+  int y = background ? 12 : w >= 200 ? h / 3 : 4;
   c.Text(x, y, label, kInk, scale);
   return c.Png();
 }

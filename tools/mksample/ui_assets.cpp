@@ -63,12 +63,37 @@ std::vector<uint8_t> AtlasSheet() {
   return c.Png();
 }
 
+// A message frame: text is drawn over the whole middle, so the label
+// sits small in the top right corner, above the first line. The frames
+// of types 0 and 1 carry black text and are light; type 2 carries white.
+void Frame(kit::Canvas& c, const UiRect& r, bool light, const std::string& label) {
+  int x = int(r.x), y = int(r.y), w = int(r.width), h = int(r.height);
+  c.Fill(x, y, w, h, light ? 0xF0E4E0D4 : 0xE0283850);
+  c.Outline(x, y, w, h, light ? 0xFF606060 : kEdge);
+  c.Text(x + w - 4 - kit::Canvas::TextWidth(label), y + 3, label, light ? 0xFF404040 : kInk);
+}
+
+// A page-cursor frame: it stands under the last line, so it draws only
+// a small arrow in its lower half, moving down frame by frame, and its
+// number in the bottom corner.
+void PageCursor(kit::Canvas& c, const UiRect& r, int frame) {
+  int x = int(r.x), y = int(r.y), w = int(r.width), h = int(r.height);
+  int top = y + h / 2 + frame % 3;
+  for (int row = 0; row < 6; ++row) c.Fill(x + w / 2 - 6 + row, top + row, 12 - 2 * row, 1, 0xFFF0C040);
+  c.Text(x + w - 5, y + h - 6, std::to_string(frame), 0xFFF0C040);
+}
+
 std::vector<uint8_t> MessageSheet() {
   static const char* const kName[kMsgIconCount] = {
       "PIP", "BIG PIP", "FRAME 0", "FRAME 2", "FRAME 1", "NEXT", "NEXT", "NEXT", "NEXT", "NEXT", "NEXT",
       "STATUS 1", "STATUS 2", "UP", "UP+", "UP-", "DN", "DN+", "DN-"};
   kit::Canvas c(1024, 512);
-  for (uint32_t e = 0; e < kMsgIconCount; ++e) Cut(c, MsgIconTable[e], kFill, std::to_string(e) + " " + kName[e]);
+  for (uint32_t e = 0; e < kMsgIconCount; ++e) {
+    std::string label = std::to_string(e) + " " + kName[e];
+    if (e >= 2 && e <= 4) Frame(c, MsgIconTable[e], e != 3, label);
+    else if (e >= 5 && e <= 10) PageCursor(c, MsgIconTable[e], int(e - 5));
+    else Cut(c, MsgIconTable[e], kFill, label);
+  }
   c.Fill(556, 466, 100, 18, 0xFF101018);
   c.Text(560, 470, "SYS\\MSG.PNG", kInk, 2);
   return c.Png();
