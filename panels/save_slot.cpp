@@ -189,8 +189,12 @@ uint32_t SaveSlotFiles::BuildSlotInfo(uint32_t slot) {
 
 uint32_t SaveSlotFiles::ApplyLoadedRecord(uint32_t slot, GameData& live) {
   if (slot >= kSaveSlotCount) return kSaveSlotFail;
-  const SaveRecord& r = *m_record;
-  if (m_recordSlot != int32_t(slot) || !r.used || !IsScriptStateValid(r.script)) return kSaveSlotFail;
+  if (m_recordSlot != int32_t(slot)) return kSaveSlotFail;
+  return ApplySaveRecord(*m_record, live);
+}
+
+uint32_t ApplySaveRecord(const SaveRecord& r, GameData& live) {
+  if (!r.used || !IsScriptStateValid(r.script)) return kSaveSlotFail;
   std::memcpy(&live, &r.game, sizeof(GameData));
   TerminateGameDataTexts(live);
   RestoreScriptState(r.script);

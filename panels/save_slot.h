@@ -71,6 +71,9 @@ void ClearSaveEndedMark();
 // size is exact and the header is sound; a used record must also hold a
 // sound interpreter state. The record's texts are terminated.
 [[nodiscard]] bool ParseSaveRecord(const uint8_t* data, size_t size, SaveRecord& out);
+// A used record with a sound interpreter state into the live interpreter
+// and `live`, as a load does; refused (nothing changed) otherwise.
+[[nodiscard]] uint32_t ApplySaveRecord(const SaveRecord& record, GameData& live);
 // The slot list's row for a record.
 void MakeSlotInfo(const SaveRecord& record, bool loadMode, SlotInfo& out);
 

@@ -4,6 +4,7 @@
 //
 //   varrow-headless [--dir FOLDER] [--frames N] [--events FILE]
 //                   [--capture FRAME:FILE.png]... [--scene ID]
+//                   [--load SLOT] [--save SLOT] [--dump SCENE:FILE]
 //
 // Event file: one event a line, "FRAME WHAT ...":
 //   12 key down 0x1C      12 key up 0x1C        (DirectInput key codes)
@@ -11,8 +12,9 @@
 //   40 wheel -120         50 alt-f4             50 capture out.png
 // Events of frame N reach the game just before frame N's logic runs.
 // Exit code: the game's (0 after a normal end), 1 when start-up failed,
-// 2 for bad arguments, 3 when an asked capture was not written, 4 when
-// another run holds the installation folder and captures were asked.
+// 2 for bad arguments or a save slot --load refuses, 3 when an asked
+// capture, the --save slot or the --dump file was not written, 4 when
+// another run holds the installation folder and output was asked.
 #include <SDL.h>
 #include <png.h>
 #include <unistd.h>
@@ -34,6 +36,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "tools/headless/slot_options.h"
 
 namespace {
 
@@ -86,8 +89,38 @@ public:
   int mouseX = 0, mouseY = 0;
   bool failedCapture = false;
   std::set<uint32_t> captured;
+  int saveSlot = -1;   // --save: the slot written when the run ends
+  int dumpScene = -1;  // --dump: the scene whose leaving writes the GameData
+  std::string dumpPath;
+  bool failedWrite = false;
 
   uint32_t FrameMove() override {
+    const uint32_t sceneBefore = m_pScene ? m_SceneId : 0xFFFFFFFFu;
+    const uint32_t hr = StepFrame();
+    if (dumpScene >= 0 && sceneBefore == uint32_t(dumpScene) && (!m_pScene || m_SceneId != sceneBefore)) DumpLiveData();
+    return hr;
+  }
+
+  uint32_t FinalCleanup() override {
+    // The live state is still whole here: the script engine goes below.
+    if (dumpScene >= 0 && m_pScene && m_SceneId == uint32_t(dumpScene)) DumpLiveData();
+    if (saveSlot >= 0 && !SaveLiveState(uint32_t(saveSlot), m_GameData)) {
+      std::fprintf(stderr, "varrow-headless: cannot write save slot %d\n", saveSlot);
+      failedWrite = true;
+    }
+    return GameApp::FinalCleanup();
+  }
+
+  void Shutdown() { Cleanup3DEnvironment(); }
+
+  void DumpLiveData() {
+    if (!DumpGameData(dumpPath, m_GameData)) {
+      std::fprintf(stderr, "varrow-headless: cannot write the GameData to %s\n", dumpPath.c_str());
+      failedWrite = true;
+    }
+  }
+
+  uint32_t StepFrame() {
     ++frame;
     auto it = events.find(frame);
     if (it != events.end()) {
@@ -199,11 +232,15 @@ struct Options {
   uint32_t frames = 120;
   int scene = -1;
   std::vector<std::pair<uint32_t, std::string>> captures;
+  std::string loadSlot;  // --load: a slot number or a slot file
+  int saveSlot = -1;
+  int dumpScene = -1;
+  std::string dumpPath;
 };
 
 constexpr const char* kUsage =
     "usage: varrow-headless [--dir FOLDER] [--frames N] [--events FILE] [--capture FRAME:FILE.png]... "
-    "[--scene ID]\n";
+    "[--scene ID] [--load SLOT] [--save SLOT] [--dump SCENE:FILE]\n";
 
 // A whole decimal number in [0, max]; false for anything else.
 bool ParseCount(const std::string& text, uint32_t max, uint32_t& out) {
@@ -250,6 +287,20 @@ Options ParseArguments(int argc, char** argv) {
       if (colon == std::string::npos || colon + 1 == v.size() || !ParseCount(v.substr(0, colon), 0xFFFFFFFEu, frame))
         bad("--capture FRAME:FILE.png, not " + v);
       o.captures.push_back({frame, v.substr(colon + 1)});
+    } else if (a == "--load") {
+      o.loadSlot = next();
+    } else if (a == "--save") {
+      std::string v = next();
+      o.saveSlot = ParseSlotNumber(v);
+      if (o.saveSlot < 0) bad("--save takes a slot 0..63, not " + v);
+    } else if (a == "--dump") {
+      std::string v = next();
+      size_t colon = v.find(':');
+      uint32_t id = 0;
+      if (colon == std::string::npos || colon + 1 == v.size() || !ParseCount(v.substr(0, colon), 13u, id))
+        bad("--dump SCENE:FILE, not " + v);
+      o.dumpScene = int(id);
+      o.dumpPath = v.substr(colon + 1);
     } else {
       bad("unknown option " + a);
     }
@@ -257,7 +308,7 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
-bool AsksForOutput(const HeadlessApp& app) { return !app.captures.empty(); }
+bool AsksForOutput(const HeadlessApp& app) { return !app.captures.empty() || app.saveSlot >= 0 || app.dumpScene >= 0; }
 
 // The virtual clock also paces the sound: each frame the mixer gives out
 // one frame's share of samples, so that sounds end at the same frame on
@@ -317,6 +368,9 @@ int main(int argc, char** argv) {
   for (auto& [frame, path] : opt.captures) app->captures[frame].push_back(path);
   for (auto& [frame, paths] : app->captures)
     for (std::string& p : paths) p = absolute(p);
+  app->saveSlot = opt.saveSlot;
+  app->dumpScene = opt.dumpScene;
+  if (opt.dumpScene >= 0) app->dumpPath = absolute(opt.dumpPath);
 
   // One run per installation folder (the game takes the same lock).
   plat::InstanceLock lock;
@@ -332,12 +386,18 @@ int main(int argc, char** argv) {
   int code;
   if (plat::Failed(app->Create())) {
     code = 1;
+  } else if (!opt.loadSlot.empty() && !LoadSaveSlot(opt.loadSlot, absolute(opt.loadSlot), app->m_GameData)) {
+    std::fprintf(stderr, "varrow-headless: save slot %s cannot be loaded\n", opt.loadSlot.c_str());
+    app->saveSlot = -1;  // nothing of this run is written
+    app->dumpScene = -1;
+    app->Shutdown();
+    code = 2;
   } else if (!StartScene(*app, opt.scene)) {
     code = 2;
   } else {
     code = app->Run();
   }
-  if (code == 0 && (app->failedCapture || app->MissedCaptures())) code = 3;
+  if (code == 0 && (app->failedCapture || app->failedWrite || app->MissedCaptures())) code = 3;
   delete app;
   g_pApp = nullptr;
   plat::SetClockSource(nullptr);

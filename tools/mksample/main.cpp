@@ -36,6 +36,16 @@ bool RegisterStep(const char* name, Step step) {
   return true;
 }
 
+std::map<std::string, Step>& LateSteps() {
+  static std::map<std::string, Step> steps;
+  return steps;
+}
+
+bool RegisterLateStep(const char* name, Step step) {
+  LateSteps()[name] = std::move(step);
+  return true;
+}
+
 std::string Builder::ReadSource(const std::string& relPath) const {
   std::ifstream in(m_src + "/" + relPath, std::ios::binary);
   if (!in) {
@@ -53,6 +63,11 @@ void Builder::AddFile(const std::string& gamePath, const std::vector<uint8_t>& b
 
 void Builder::AddFile(const std::string& gamePath, const std::string& text) {
   m_files[gamePath] = std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void Builder::ClearWritten() {
+  m_archives.clear();
+  m_files.clear();
 }
 
 bool Builder::Finish() {
@@ -85,5 +100,9 @@ int main(int argc, char** argv) {
   }
   sample::Builder builder(argv[1], argv[2]);
   for (auto& [name, step] : sample::Steps()) step(builder);
+  if (!builder.Finish()) return 1;
+  if (sample::LateSteps().empty()) return 0;
+  builder.ClearWritten();
+  for (auto& [name, step] : sample::LateSteps()) step(builder);
   return builder.Finish() ? 0 : 1;
 }

@@ -24,8 +24,12 @@ public:
   // A loose file of the installation (game path, '\\' separators).
   void AddFile(const std::string& gamePath, const std::vector<uint8_t>& bytes);
   void AddFile(const std::string& gamePath, const std::string& text);
-  // Writes everything under the output folder; false on failure.
+  const std::string& OutDir() const { return m_out; }
+  // Writes everything under the output folder; false on failure. Files
+  // added after it (by the late steps) are written by the next call.
   bool Finish();
+  // Forgets what Finish has written.
+  void ClearWritten();
 
 private:
   std::string m_src, m_out;
@@ -36,8 +40,17 @@ private:
 using Step = std::function<void(Builder&)>;
 // Registers a step; steps run in name order.
 bool RegisterStep(const char* name, Step step);
+// A step that reads the written installation (through the game's own
+// readers) and adds loose files; late steps run after the first Finish.
+bool RegisterLateStep(const char* name, Step step);
 
 }  // namespace sample
+
+#define SAMPLE_LATE_STEP(name)                                              \
+  static void SampleStep_##name(sample::Builder&);                          \
+  static const bool kSampleStepRegistered_##name =                          \
+      sample::RegisterLateStep(#name, SampleStep_##name);                   \
+  static void SampleStep_##name(sample::Builder& b)
 
 #define SAMPLE_STEP(name)                                                   \
   static void SampleStep_##name(sample::Builder&);                          \
