@@ -194,21 +194,25 @@ struct DevicePhase {
 }  // namespace
 
 uint32_t StrategyScene::InitDeviceObjects(plat::Device* device) {
+  if (uint32_t hr = m_Fleet.InitDeviceObjects(device)) return hr;
   if (uint32_t hr = ForEachObject(DevicePhase{device, 0})) return hr;
   if (uint32_t hr = MapPanelsDevicePhase(0, device)) return hr;
   return SceneBase::InitDeviceObjects(device);
 }
 uint32_t StrategyScene::RestoreDeviceObjects() {
+  if (uint32_t hr = m_Fleet.RestoreDeviceObjects()) return hr;
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 1})) return hr;
   if (uint32_t hr = MapPanelsDevicePhase(1, nullptr)) return hr;
   return SceneBase::RestoreDeviceObjects();
 }
 uint32_t StrategyScene::InvalidateDeviceObjects() {
+  if (uint32_t hr = m_Fleet.InvalidateDeviceObjects()) return hr;
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 2})) return hr;
   if (uint32_t hr = MapPanelsDevicePhase(2, nullptr)) return hr;
   return SceneBase::InvalidateDeviceObjects();
 }
 uint32_t StrategyScene::DeleteDeviceObjects() {
+  if (uint32_t hr = m_Fleet.DeleteDeviceObjects()) return hr;
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 3})) return hr;
   if (uint32_t hr = MapPanelsDevicePhase(3, nullptr)) return hr;
   return SceneBase::DeleteDeviceObjects();
@@ -235,7 +239,12 @@ uint32_t StrategyScene::FrameMove() {
 
   if (!(flags & kBlinkStoppers)) StepBlinkClock(m_Blink, m_Now, m_pMapState->flags);
 
-  uint32_t hr = StepPhase();
+  // An open system menu holds the scene's own machine and its panels.
+  uint32_t hr = 0;
+  if (!(flags & kMapPaused)) {
+    hr = StepPhase();
+    if (!plat::Failed(hr)) hr = m_Fleet.FrameMove();
+  }
   if (!plat::Failed(hr) && (flags & kMapLoaded) && !(flags & kMapPaused)) {
     StepSideCommands();
     UpdateMapCursor();
@@ -271,6 +280,7 @@ uint32_t StrategyScene::Render() {
     return 0;
   });
   RenderMapPanels();
+  m_Fleet.Render();
   return SceneBase::Render();
 }
 
@@ -285,12 +295,12 @@ uint32_t StrategyScene::StepPhase() {
 }
 
 uint32_t StrategyScene::RunOpening() {
-  // The stage opening proper comes with the fleet organisation; until
-  // then it reads the stage and starts the map.
-  if (m_pGameData) LoadStageCsv(m_pGameData->stage);
+  if (!m_pGameData) return 0;
+  // The stage table first, once, as the opening starts; then the opening
+  // script and the fleet organisation, which end at the map start.
+  if (m_pMapState->subStep == 0) LoadStageCsv(m_pGameData->stage);
+  if (RunStageOpeningStandIn(*this, *m_pGameData, m_Fleet) != 0) return 1;
   m_ResumePhase = Phase(MapPhase::kMapStart);
-  m_pMapState->phase = Phase(MapPhase::kMapStart);
-  m_pMapState->subStep = 0;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "campaign/fleet_organisation_run.h"
 #include "campaign/hex_grid.h"
 #include "campaign/map_looks.h"
 #include "gamedata/stage_table.h"
@@ -218,6 +219,8 @@ public:
   ShipStatusPanel* m_pStatus[kFacilityCount] = {};
   uint32_t m_bFacilityPanelShown[kFacilityCount] = {};
   uint32_t m_PortFacility = kFacilityCount;
+  // The stage opening's fleet organisation while it runs.
+  FleetOrganisationRun m_Fleet;
   uint8_t m_FrontPanel = kNoFacility;
 
   char m_szNotice[3][256] = {};
