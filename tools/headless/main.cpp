@@ -151,11 +151,12 @@ public:
     return any;
   }
 
-  uint32_t FrameMove() override {
-    const uint32_t sceneBefore = m_pScene ? m_SceneId : 0xFFFFFFFFu;
-    const uint32_t hr = StepFrame();
-    if (dumpScene >= 0 && sceneBefore == uint32_t(dumpScene) && (!m_pScene || m_SceneId != sceneBefore)) DumpLiveData();
-    return hr;
+  uint32_t FrameMove() override { return StepFrame(); }
+
+  // The state as the scene leaves it, before the next scene's start can
+  // change it (the map turns its stored phase into its map start).
+  void SceneLeaving(uint32_t id) override {
+    if (dumpScene >= 0 && id == uint32_t(dumpScene)) DumpLiveData();
   }
 
   uint32_t FinalCleanup() override {
@@ -464,6 +465,10 @@ bool WriteMissing(const std::string& path) {
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);  // x11 shows the run in a window
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // llvmpipe starts a rasteriser thread per core, which costs more than it
+  // gives for 800 x 600 frames on a shared machine; LP_NUM_THREADS set in
+  // the environment wins.
+  setenv("LP_NUM_THREADS", "2", 0);
   plat::SetMessageBoxesToStderr(true);
   plat::MainAudio().SetDeviceless(true);
 
