@@ -108,16 +108,6 @@ void StrategyScene::UpdateMapCursor() {
   if (tick && !(flags & kTickStoppers)) m_Sound.PlaySE(kTickEffect, kTickChannel);
 }
 
-void StrategyScene::ShowFacilityPanel(uint32_t facility, uint32_t show) {
-  if (facility >= kFacilityCount) return;
-  m_bFacilityPanelShown[facility] = show;
-}
-
-void StrategyScene::RaiseFacilityPanel(uint32_t facility) {
-  if (facility >= kFacilityCount) return;
-  m_FrontPanel = uint8_t(facility);
-}
-
 void StrategyScene::UpdateFacilityHover() {
   const uint32_t flags = m_Settings.sceneFlags;
   const bool kept = (flags & kMapPanelsKept) != 0;

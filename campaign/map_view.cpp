@@ -141,8 +141,6 @@ void StrategyScene::ShowFacilityMarks(uint32_t show) {
     if (m_pGameData->facilities[f].absent != 1 && m_Marks[f].pSprite) m_Marks[f].pSprite->Show(show);
 }
 
-uint32_t StrategyScene::CreateMapUnitPanel() { return 0; }
-
 void StrategyScene::BuildSupplyMarker() {
   delete m_SupplyMarker.pSprite;
   m_SupplyMarker.pSprite = MakeAtlasSprite(kAtlasSupplyMarker, 49, 18.5f);

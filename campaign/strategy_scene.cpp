@@ -43,6 +43,11 @@ StrategyScene::~StrategyScene() {
 
 void StrategyScene::ResetMapState() {
   m_pAtlas = nullptr;
+  m_pTrade = nullptr;
+  m_pUnitPanel = nullptr;
+  m_pOrganize = nullptr;
+  for (ShipStatusPanel*& p : m_pStatus) p = nullptr;
+  m_PortFacility = kFacilityCount;
   for (MapButton& b : m_Buttons) b = MapButton{};
   m_Grid.Clear();
   m_Settings = StageSettings{};
@@ -87,6 +92,7 @@ void StrategyScene::ReleaseMapObjects() {
   drop(m_pBackground);
   drop(m_SupplyMarker.pSprite);
   drop(m_pTopBar);
+  DestroyMapPanels();
   m_Settings.sceneFlags &= ~(kMapLoaded | kMapPaused);
 }
 
@@ -189,18 +195,22 @@ struct DevicePhase {
 
 uint32_t StrategyScene::InitDeviceObjects(plat::Device* device) {
   if (uint32_t hr = ForEachObject(DevicePhase{device, 0})) return hr;
+  if (uint32_t hr = MapPanelsDevicePhase(0, device)) return hr;
   return SceneBase::InitDeviceObjects(device);
 }
 uint32_t StrategyScene::RestoreDeviceObjects() {
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 1})) return hr;
+  if (uint32_t hr = MapPanelsDevicePhase(1, nullptr)) return hr;
   return SceneBase::RestoreDeviceObjects();
 }
 uint32_t StrategyScene::InvalidateDeviceObjects() {
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 2})) return hr;
+  if (uint32_t hr = MapPanelsDevicePhase(2, nullptr)) return hr;
   return SceneBase::InvalidateDeviceObjects();
 }
 uint32_t StrategyScene::DeleteDeviceObjects() {
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 3})) return hr;
+  if (uint32_t hr = MapPanelsDevicePhase(3, nullptr)) return hr;
   return SceneBase::DeleteDeviceObjects();
 }
 
@@ -227,13 +237,18 @@ uint32_t StrategyScene::FrameMove() {
 
   uint32_t hr = StepPhase();
   if (!plat::Failed(hr) && (flags & kMapLoaded) && !(flags & kMapPaused)) {
+    StepSideCommands();
     UpdateMapCursor();
     DrawWeekCounter();
     UpdateUnitSymbolLooks();
     UpdateFacilityHover();
-    for (MapButton& b : m_Buttons)
-      if (b.pButton) b.pButton->FrameMove();
-    UpdateSymbolLook(m_SupplyMarker, 255, 255, 255, 255);
+    hr = FrameMoveMapPanels();
+    if (!plat::Failed(hr)) {
+      for (MapButton& b : m_Buttons)
+        if (b.pButton) b.pButton->FrameMove();
+      hr = FrameMoveUnitPanel();
+      UpdateSymbolLook(m_SupplyMarker, 255, 255, 255, 255);
+    }
   }
 
   flags &= ~kMapPauseChanged;
@@ -255,6 +270,7 @@ uint32_t StrategyScene::Render() {
     if constexpr (std::is_same_v<decltype(o), Sprite*>) o->Render();
     return 0;
   });
+  RenderMapPanels();
   return SceneBase::Render();
 }
 
@@ -300,6 +316,12 @@ uint32_t StrategyScene::StepTurn() {
       continue;
     }
     if (phase == MapPhase::kOpening || phase == MapPhase::kEnding || phase == MapPhase::kNewStage) break;
+    if (phase == MapPhase::kPortCall) {
+      if (RunPortCallPhase() != 0) break;
+      m_pMapState->phase = Phase(MapPhase::kEnemy);
+      m_pMapState->subStep = 0;
+      continue;
+    }
     WaitInPhase();
     break;
   }
@@ -422,4 +444,5 @@ void StrategyScene::LoadStrategyMap() {
     b->Show(1);
     if (m_pMapState->subStep != 12 && m_pMapState->subStep != 13) ActivateButtons(&b, 1);
   }
+  BuildFacilityPanels();
 }

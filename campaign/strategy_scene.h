@@ -15,7 +15,11 @@
 #include "ui/ui_atlas.h"
 
 class Button;
+class ShipStatusPanel;
 class Sprite;
+class TradePanel;
+class UnitOrganizePanel;
+class UnitPanel;
 namespace plat { class Texture; }
 
 SceneBase* CreateStrategyScene(uint32_t id);
@@ -93,6 +97,10 @@ constexpr uint32_t kMapButtons = 9;
 constexpr uint32_t kMoveButton = 0, kFirstSideButton = 1, kFirstSupplyButton = 5;
 constexpr uint32_t kNoFacility = 10;
 
+// The facility a port call trades at: the intact player port at the hex
+// of the player's own unit (the unit of character 0), or kFacilityCount.
+uint32_t FindPortCallFacility(const GameData& data);
+
 // n as two full-width Shift-JIS digits (its tens and units) and a 0.
 void FormatWideNumber(uint32_t n, char* out);
 
@@ -133,6 +141,16 @@ public:
   uint32_t RunOpening();
   uint32_t StartMapPhase();
   uint32_t WaitInPhase();
+  // The port call by the stored sub-step: the trade panel at the player's
+  // port. 1 busy, 0 done.
+  uint32_t RunPortCallPhase();
+  // The unit organisation panel on the selected unit (side command F3),
+  // on the secondary step. 1 busy, 0 done.
+  uint32_t RunUnitOrganisation();
+  // The side commands the map offers so far: F3, the unit organisation.
+  void StepSideCommands();
+  // A pick of the unit panel selects a present unit that has not withdrawn.
+  void PollUnitPick();
 
   // ---- Looks and blinking ----
   int32_t UpdateSymbolLook(MapSprite& record, uint32_t a, uint32_t r, uint32_t g, uint32_t b);
@@ -178,15 +196,28 @@ public:
   // brought in front of the others.
   void ShowFacilityPanel(uint32_t facility, uint32_t show);
   void RaiseFacilityPanel(uint32_t facility);
+  // A status panel for each intact facility, hidden, beside its hex.
+  void BuildFacilityPanels();
+  // The open panels in the map's frame order, their drawing, device
+  // phases (0 init, 1 restore, 2 invalidate, 3 delete) and end.
+  uint32_t FrameMoveMapPanels();
+  uint32_t FrameMoveUnitPanel();
+  void RenderMapPanels();
+  uint32_t MapPanelsDevicePhase(uint32_t phase, plat::Device* device);
+  void DestroyMapPanels();
 
   UnitRecord* UnitOf(uint32_t group, uint32_t i);
   MapStateRecord* State() const { return m_pMapState; }
   uint32_t Flags() const { return m_Settings.sceneFlags; }
 
-  // Owned panels (made by the map load, null while not open).
-  // The facility status panels, one per facility index, come with the
-  // shared panels.
+  // Owned panels, null while not open; the status panel of each intact
+  // facility and the unit panel are made by the map load.
+  TradePanel* m_pTrade = nullptr;
+  UnitPanel* m_pUnitPanel = nullptr;
+  UnitOrganizePanel* m_pOrganize = nullptr;
+  ShipStatusPanel* m_pStatus[kFacilityCount] = {};
   uint32_t m_bFacilityPanelShown[kFacilityCount] = {};
+  uint32_t m_PortFacility = kFacilityCount;
   uint8_t m_FrontPanel = kNoFacility;
 
   char m_szNotice[3][256] = {};

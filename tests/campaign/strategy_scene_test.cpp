@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/sprite.h"
+#include "panels/ship_status_panel.h"
 #include "ui/button.h"
 #include "platform/sjis.h"
 #include "tests/kit/map_scene_fixture.h"
@@ -296,6 +297,7 @@ TEST_F(StrategySceneTest, HexHitTestAroundCutCornersAndEdges) {
 TEST_F(StrategySceneTest, ThePointerLightsAHexAndOpensAFacilityPanel) {
   game.Phase(kMovement);
   game.Facility(3, 6, 6, 0);
+  table.Hex(6, 6, 1, 3);  // the table places the facility's panel
   StartScene();
   Mouse(234, 148);  // (2, 2)
   Frame();
@@ -312,12 +314,20 @@ TEST_F(StrategySceneTest, ThePointerLightsAHexAndOpensAFacilityPanel) {
   EXPECT_TRUE(f->flags & kLookHovered);
   EXPECT_EQ(+scene->m_LastFacility, 3);
   EXPECT_EQ(scene->m_bFacilityPanelShown[3], 1u);
+  ASSERT_NE(scene->m_pStatus[3], nullptr);
+  EXPECT_EQ(scene->m_pStatus[3]->m_bShown, 1u);
+  EXPECT_EQ(scene->m_pStatus[3]->m_Kind, kStatusFacility);
+  float px, py, pz;
+  scene->m_pStatus[3]->GetPosition(&px, &py, &pz);
+  EXPECT_EQ(px, f->left - 240);  // right half, lower half: to the left and above
+  EXPECT_EQ(py, f->top - 64);
 
   Mouse(40, 300);  // off the grid
   Frame();
   EXPECT_FALSE(scene->m_pCursor->IsShown());
   EXPECT_FALSE(f->flags & kLookHovered);
   EXPECT_EQ(scene->m_bFacilityPanelShown[3], 0u);
+  EXPECT_EQ(scene->m_pStatus[3]->m_bShown, 0u);
   EXPECT_EQ(+scene->m_LastFacility, kNoFacility);
 
   // A lost facility opens nothing.
@@ -458,6 +468,46 @@ TEST_F(MapButtonsTest, HexLooksSavedPlainAndRestored) {
   EXPECT_EQ(scene->GetHexCell(4, 4)->flags, kLookPlain);
   scene->SaveAllHexLooks(0, 0);
   EXPECT_EQ(scene->GetHexCell(4, 4)->flags, uint16_t(before | kLookDirty));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrategySceneTest, PanelsKeptUpComeToTheFrontUnderThePointer) {
+  game.Phase(uint8_t(MapPhase::kMovement));
+  game.Facility(0, 2, 2, 1);
+  game.Facility(4, 2, 8, 0);
+  game.Facility(7, 9, 3, 1).lost = 1;  // lost: no panel
+  table.Hex(2, 2, 1, 0).Hex(2, 8, 1, 4).Hex(9, 3, 1, 7);
+  StartScene();
+  ASSERT_NE(scene->m_pStatus[0], nullptr);
+  ASSERT_NE(scene->m_pStatus[4], nullptr);
+  EXPECT_EQ(scene->m_pStatus[7], nullptr);
+  float x, y, z;
+  scene->m_pStatus[0]->GetPosition(&x, &y, &z);
+  EXPECT_FLOAT_EQ(z, 0.13f);  // the first made, in row order
+  EXPECT_EQ(x, scene->GetHexCell(2, 2)->left);
+  EXPECT_EQ(y, scene->GetHexCell(2, 2)->top + 45);
+  scene->m_pStatus[4]->GetPosition(&x, &y, &z);
+  EXPECT_FLOAT_EQ(z, 0.1301f);
+  EXPECT_EQ(y, scene->GetHexCell(2, 8)->top - 64);
+
+  // The supply phase keeps its panels up: hovering raises, leaving hides none.
+  scene->m_Settings.sceneFlags |= kMapPanelsKept;
+  scene->ShowFacilityPanel(0, 1);
+  scene->ShowFacilityPanel(4, 1);
+  const HexCell* c = scene->GetHexCell(2, 8);
+  Mouse(int32_t(c->left) + 30, int32_t(c->top) + 22);
+  Frame();
+  scene->m_pStatus[4]->GetPosition(&x, &y, &z);
+  EXPECT_FLOAT_EQ(z, 0.1309f);
+  scene->m_pStatus[0]->GetPosition(&x, &y, &z);
+  EXPECT_FLOAT_EQ(z, 0.13f);
+  Mouse(40, 300);
+  Frame();
+  EXPECT_EQ(scene->m_pStatus[0]->m_bShown, 1u);
+  EXPECT_EQ(scene->m_pStatus[4]->m_bShown, 1u);
 }
 
 }  // namespace
