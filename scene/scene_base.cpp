@@ -15,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/sjis.h"
 #include "script/background_layer.h"
+#include "script/campaign_glue.h"
 #include "script/chara_layer.h"
 #include "script/clip_layer.h"
 #include "script/face_window.h"
@@ -506,6 +507,23 @@ uint32_t SceneBase::RaiseEpithetEvents() {
   if (d.trades >= 10) RaiseEpithetEvent(8);
   // Funds compare unsigned.
   if (uint32_t(d.funds) >= 1000) RaiseEpithetEvent(4);
+  return kOk;
+}
+
+uint32_t SceneBase::OnOwnShipSunk(CharaWork* captain) {
+  if (!captain || !m_pGameData) return kFail;
+  captain->lost = 1;
+  m_pGameData->charasLost = uint8_t(m_pGameData->charasLost + 1);
+  if (m_pGameData->charasLost >= 10) RaiseEpithetEvent(7);
+  if (captain->currentPartner) RaiseEpithetEvent(3);
+  return kOk;
+}
+
+uint32_t SceneBase::OnEnemyShipSunk() {
+  if (!m_pGameData) return kFail;
+  AddVar10(1);
+  m_pGameData->enemyShipsSunk = uint16_t(m_pGameData->enemyShipsSunk + 1);
+  if (m_pGameData->enemyShipsSunk == 100) RaiseEpithetEvent(5);
   return kOk;
 }
 

@@ -22,6 +22,7 @@ class CharaLayer;
 class ScreenEffects;
 class ClipLayer;
 class ConfirmDialog;
+struct CharaWork;
 namespace plat { class Texture; }
 
 struct TextQueueEntry {
@@ -94,6 +95,11 @@ public:
   // Epithet: the player's title only ever gets better (lower).
   uint32_t RaiseEpithetEvent(uint32_t event);
   uint32_t RaiseEpithetEvents();
+
+  // Battle sink hooks: a player character lost with his ship, an enemy
+  // ship (or facility) sunk; both count and raise their epithet events.
+  uint32_t OnOwnShipSunk(CharaWork* captain);
+  uint32_t OnEnemyShipSunk();
 
   // Character layers 0..2 at places 0..2.
   uint32_t LoadCharaAt(uint32_t layer, const char* name, uint32_t place);

@@ -191,7 +191,8 @@ kit::StageTableWriter StageTable(int stage) {
   auto ships = [&](uint32_t first, uint32_t n, int64_t code) {
     std::vector<kit::StageShip> out;
     for (uint32_t k = 0; k < n; ++k)
-      out.push_back({code + int64_t(k % 3), std::to_string(first + k), int64_t(k), "敵艦" + std::to_string(first + k)});
+      out.push_back({100 + (code - 100 + int64_t(k % 3)) % 6, std::to_string(first + k), int64_t(k),
+                     "敵艦" + std::to_string(first + k)});
     return out;
   };
   // Single and range starts, destinations per level, reinforcements.
