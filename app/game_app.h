@@ -56,6 +56,8 @@ public:
   GameSettings m_Settings;
   UnitTablesBlock m_Tables;
   SceneBase* m_pScene = nullptr;
+  // Counts the scenes made, so that a switch to the same id is seen too.
+  uint32_t m_SceneSerial = 0;
 
   // Files that start-up read and shut-down may write back.
   bool m_bSystemFileRead = false;

@@ -51,6 +51,7 @@ uint32_t GameApp::CreateScene(uint32_t id) {
   // the scene is always destroyed by its own destroyer.
   m_pScene = scene;
   m_SceneId = id;
+  ++m_SceneSerial;
 
   scene->SetGraphicsSystem(m_pGraph);
   scene->SetModelSystem(m_pModel);

@@ -5,7 +5,5 @@
 #include "scene/scene_base.h"
 #include "frontend/scene_creators.h"
 
-SceneBase* CreateTitleScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
-void DestroyTitleScene(SceneBase* scene) { delete scene; }
 SceneBase* CreateRegistrationScene(uint32_t id) { return new (std::nothrow) SceneBase(id); }
 void DestroyRegistrationScene(SceneBase* scene) { delete scene; }

@@ -21,10 +21,11 @@
 
 namespace {
 
-TEST(Startup, RunsTwoSecondsAndEndsCleanly) {
+TEST(Startup, RunsPastTheOpeningAndEndsCleanly) {
   std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
-  e2e::RunResult r = e2e::RunDriver(dir, "--frames 120");
+  // Past the opening movie: the run ends on the title's prompt.
+  e2e::RunResult r = e2e::RunDriver(dir, "--frames 320");
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("Texture Size ...OK"), std::string::npos) << r.out;
   // Every check line shown carries its result.

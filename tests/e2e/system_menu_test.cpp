@@ -1,4 +1,5 @@
-// The system menu driven with the mouse through the headless driver: open
+// The system menu driven with the mouse through the headless driver: on
+// the title's main menu (the opening movie forbids the system menu), open
 // it at the top edge, switch a setting, quit and confirm.
 #include <gtest/gtest.h>
 
@@ -17,24 +18,26 @@ TEST(SystemMenu, OpenSwitchASettingQuitAndConfirm) {
   ASSERT_FALSE(dir.empty());
   {
     std::ofstream ev(dir + "/.run/events.txt");
-    ev << "10 mouse move 400 0\n"     // the top edge opens the menu
-          "40 mouse move 413 62\n"    // setting 1 (skip read messages)
-          "45 mouse down 0\n"
-          "47 mouse up 0\n"
-          "80 mouse move 89 28\n"     // quit
-          "85 mouse down 0\n"
-          "87 mouse up 0\n"
-          "140 mouse move 317 338\n"  // yes
-          "145 mouse down 0\n"
-          "147 mouse up 0\n";
+    ev << "300 key down 0x1C\n"      // the prompt: on to the main menu
+          "302 key up 0x1C\n"
+          "500 mouse move 400 0\n"    // the top edge opens the menu
+          "530 mouse move 413 62\n"   // setting 1 (skip read messages)
+          "535 mouse down 0\n"
+          "537 mouse up 0\n"
+          "570 mouse move 89 28\n"    // quit
+          "575 mouse down 0\n"
+          "577 mouse up 0\n"
+          "630 mouse move 317 338\n"  // yes
+          "635 mouse down 0\n"
+          "637 mouse up 0\n";
   }
-  std::string open = dir + "/.run/open.png", late = dir + "/.run/late.png";
-  e2e::RunResult r = e2e::RunDriver(
-      dir, "--frames 1000 --events .run/events.txt --capture 35:" + open + " --capture 600:" + late);
-  // The game ended by itself long before frame 600: that capture was not
+  std::string before = dir + "/.run/before.png", open = dir + "/.run/open.png", late = dir + "/.run/late.png";
+  e2e::RunResult r = e2e::RunDriver(dir, "--frames 1500 --events .run/events.txt --capture 495:" + before +
+                                             " --capture 525:" + open + " --capture 1100:" + late);
+  // The game ended by itself long before frame 1100: that capture was not
   // written, which the driver reports with its exit code.
   EXPECT_EQ(r.exitCode, 3) << r.out;
-  EXPECT_NE(r.out.find("frame 600 was not shown"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("frame 1100 was not shown"), std::string::npos) << r.out;
   EXPECT_EQ(e2e::FileSize(late), -1);
 
   // "system" holds the defaults with setting 1 switched on.
@@ -49,21 +52,29 @@ TEST(SystemMenu, OpenSwitchASettingQuitAndConfirm) {
   EXPECT_EQ(v[4], -1);
 
   // With the menu open the bar covers the top of the screen; below it the
-  // scene is black.
-  std::vector<uint8_t> rgb;
-  uint32_t w = 0, h = 0;
+  // scene shows through, dimmed, as it was before the menu opened.
+  std::vector<uint8_t> rgb, under;
+  uint32_t w = 0, h = 0, uw = 0, uh = 0;
   ASSERT_TRUE(e2e::ReadRgb(open, rgb, w, h));
+  ASSERT_TRUE(e2e::ReadRgb(before, under, uw, uh));
   ASSERT_EQ(w, 800u);
   ASSERT_EQ(h, 600u);
-  auto at = [&](int x, int y) {
-    const uint8_t* p = &rgb[(size_t(y) * w + size_t(x)) * 3];
-    return int(p[0]) + p[1] + p[2];
+  ASSERT_EQ(uw, w);
+  ASSERT_EQ(uh, h);
+  auto at = [&](const std::vector<uint8_t>& px, int x, int y) {
+    const uint8_t* p = &px[(size_t(y) * w + size_t(x)) * 3];
+    return int(p[0]) << 16 | int(p[1]) << 8 | p[2];
   };
   int barLit = 0;
-  for (int x = 0; x < 800; x += 10) barLit += at(x, 5) > 0;
+  for (int x = 0; x < 800; x += 10) barLit += at(rgb, x, 5) != at(under, x, 5);
   EXPECT_GT(barLit, 60);
-  EXPECT_EQ(at(400, 300), 0);
-  EXPECT_EQ(at(10, 590), 0);
+  for (auto [x, y] : {std::pair{700, 300}, {10, 590}, {100, 450}}) {
+    for (int shift : {16, 8, 0}) {
+      const int now = at(rgb, x, y) >> shift & 0xFF, was = at(under, x, y) >> shift & 0xFF;
+      EXPECT_LE(now, was) << x << "," << y;
+      if (was > 2) EXPECT_GT(now, 0) << x << "," << y;
+    }
+  }
   e2e::RemoveTree(dir);
 }
 

@@ -10,7 +10,10 @@
 //   12 key down 0x1C      12 key up 0x1C        (DirectInput key codes)
 //   30 mouse move 400 0   30 mouse down 0       30 mouse up 0
 //   40 wheel -120         50 alt-f4             50 capture out.png
+//   60 scene 8            (the current scene asks for scene 8)
 // Events of frame N reach the game just before frame N's logic runs.
+// Every scene the game makes is printed to stdout as "FRAME scene ID"
+// (frame 0 for those made at start-up).
 // Exit code: the game's (0 after a normal end), 1 when start-up failed,
 // 2 for bad arguments or a save slot --load refuses, 3 when an asked
 // capture, the --save slot or the --dump file was not written, 4 when
@@ -36,6 +39,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "scene/scene_base.h"
 #include "tools/headless/slot_options.h"
 
 namespace {
@@ -94,6 +98,16 @@ public:
   std::string dumpPath;
   bool failedWrite = false;
 
+  uint32_t printedSerial = 0;
+
+  // One line for each scene made since the last call.
+  void PrintSwitches() {
+    if (m_SceneSerial == printedSerial) return;
+    printedSerial = m_SceneSerial;
+    std::printf("%u scene %u\n", frame, m_SceneId);
+    std::fflush(stdout);
+  }
+
   uint32_t FrameMove() override {
     const uint32_t sceneBefore = m_pScene ? m_SceneId : 0xFFFFFFFFu;
     const uint32_t hr = StepFrame();
@@ -124,7 +138,14 @@ public:
     ++frame;
     auto it = events.find(frame);
     if (it != events.end()) {
-      for (const Event& e : it->second) Push(e);
+      for (const Event& e : it->second) {
+        if (e.what == "scene" && !e.args.empty()) {
+          // As the scene's own request would be: read after its frame.
+          if (m_pScene) m_pScene->RequestScene(uint32_t(std::strtoul(e.args[0].c_str(), nullptr, 0)));
+          continue;
+        }
+        Push(e);
+      }
       // Deliver them now, as if they had arrived just before this frame.
       plat::Message msg;
       while (m_hWnd && m_hWnd->Peek(msg)) {
@@ -137,6 +158,7 @@ public:
       }
     }
     uint32_t hr = GameApp::FrameMove();
+    PrintSwitches();
     if (frame >= frameLimit && m_hWnd) m_hWnd->Post(plat::kMsgClose);
     return hr;
   }
@@ -329,8 +351,12 @@ private:
 // Switches to the asked scene after start-up; false (after closing the
 // window) when it cannot be made.
 bool StartScene(HeadlessApp& app, int scene) {
+  app.PrintSwitches();
   if (scene < 0) return true;
-  if (!plat::Failed(app.SwitchScene(uint32_t(scene)))) return true;
+  if (!plat::Failed(app.SwitchScene(uint32_t(scene)))) {
+    app.PrintSwitches();
+    return true;
+  }
   std::fprintf(stderr, "varrow-headless: scene %d cannot be started\n", scene);
   app.MsgProc(app.MainWnd(), plat::kMsgClose, 0, 0);
   return false;
