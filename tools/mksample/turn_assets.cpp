@@ -19,7 +19,7 @@ SAMPLE_STEP(turn) {
   kit::VltWriter& archive = b.Archive("data\\script.vlt");
   for (const auto& p : kPrograms) {
     const std::string name = p.scenario;
-    archive.Add(p.program, kit::AssembleOrDie("        SCENARIO \"" + name + "\"\n        END\n", kit::ScriptKind::Program));
+    archive.Add(p.program, kit::AssembleOrDie("        BLOCK\n        SCENARIO \"" + name + "\"\n        END\n", kit::ScriptKind::Program));
     archive.Add(name + ".scn", kit::AssembleOrDie(b.ReadSource("turn/" + name + ".txt"), kit::ScriptKind::Scenario));
   }
 }
