@@ -85,11 +85,11 @@ TEST(WeeklyTurn, AWeekEndAtTheWeekLimitEndsOnTheGameOverPicture) {
   {
     std::ofstream ev(dir + "/.run/events.txt");
     // Read the game-over program's page.
-    for (int f = 200; f < 560; f += 40) ev << f << " key down 0x1C\n" << f + 2 << " key up 0x1C\n";
+    for (int f = 150; f <= 240; f += 15) ev << f << " key down 0x1C\n" << f + 2 << " key up 0x1C\n";
   }
   const std::string dump = dir + "/.run/gamedata.bin", pic = dir + "/.run/over.png";
   const e2e::RunResult r = e2e::RunDriver(
-      dir, "--load 0 --scene 8 --frames 700 --events .run/events.txt --dump 8:" + dump + " --capture 690:" + pic);
+      dir, "--load 0 --scene 8 --frames 340 --events .run/events.txt --dump 8:" + dump + " --capture 330:" + pic);
   ASSERT_EQ(r.exitCode, 0) << r.out;
   const std::vector<uint8_t> d = ReadFile(dump);
   ASSERT_EQ(d.size(), sizeof(GameData));
@@ -97,11 +97,12 @@ TEST(WeeklyTurn, AWeekEndAtTheWeekLimitEndsOnTheGameOverPicture) {
   std::memcpy(&g, d.data(), sizeof g);
   EXPECT_EQ(g.mapState.week, 3);
   EXPECT_EQ(g.mapState.phase, 12) << "game over";
+  EXPECT_NE(r.out.find(" scene 10\n"), std::string::npos) << r.out;
   Frame f;
   ASSERT_TRUE(e2e::ReadRgb(pic, f.rgb, f.w, f.h));
   ASSERT_EQ(f.w, 800u);
   // The game-over picture: its dark red field and its white label.
-  EXPECT_GT(f.Count(60, 60, 740, 240, 0x200808, 12), 50000u) << std::hex << f.At(100, 100);
+  EXPECT_GT(f.Count(60, 60, 740, 240, 0x200808, 12), 50000u) << std::hex << f.At(100, 100) << r.out;
 }
 
 TEST(WeeklyTurn, AStageOpensAndTheFirstWeekRuns) {
