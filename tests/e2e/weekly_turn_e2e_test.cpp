@@ -144,4 +144,53 @@ TEST(WeeklyTurn, AStageOpensAndTheFirstWeekRuns) {
   EXPECT_GT(f.Count(112, 36, 660, 560, 0x206070, 8), 20000u) << std::hex << f.At(150, 60);
 }
 
+
+// Cell geometry of the map: odd columns half a hex lower.
+int Left(int x) { return 112 + 46 * x; }
+int Top(int x, int y) { return 36 + 45 * y + (x % 2 ? 22 : 0); }
+
+TEST(WeeklyTurn, AMoveOntoAnEnemyHexLeadsToTheEncounterNotice) {
+  const std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  kit::StageTableWriter t = Table();
+  t.WeekLimit(10);
+  kit::StageEnemy e;
+  e.name = "敵";
+  e.modes[0] = "st";
+  e.start = "E04";  // (4, 4), next to the start (3, 4)
+  e.ships = {{100, "0", 0, "艦"}};
+  t.Enemy(0, e);
+  ASSERT_TRUE(e2e::ReplaceMember(dir + "/data/setting.vlt", "csv\\stg1a.csv", t.Member()));
+  ASSERT_TRUE(WriteSave(dir, [](GameData& d) {
+    d.stage = 0;
+    d.mapState.phase = 1;
+    d.mapState.subStep = 0;
+  }));
+  {
+    std::ofstream ev(dir + "/.run/events.txt");
+    for (int f = 40; f < 900; f += 30) ev << f << " key down 0x39\n" << f + 2 << " key up 0x39\n";
+    ev << "960 mouse move " << Left(4) + 30 << " " << Top(4, 4) + 20 << "\n"
+       << "970 mouse down 0\n972 mouse up 0\n"
+       << "980 mouse move 790 590\n"
+       << "1000 key down 0x1C\n1002 key up 0x1C\n"      // the move button
+       << "1060 mouse move 316 339\n1062 mouse down 0\n1064 mouse up 0\n"  // yes
+       << "1066 mouse move 790 590\n";
+  }
+  const std::string dump = dir + "/.run/gamedata.bin";
+  const e2e::RunResult r = e2e::RunDriver(dir, "--load 0 --scene 8 --frames 1300 --events .run/events.txt --dump 8:" +
+                                                   dump + " --capture 990:.run/route.png --capture 1290:.run/notice.png");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const std::vector<uint8_t> d = ReadFile(dump);
+  ASSERT_EQ(d.size(), sizeof(GameData));
+  GameData g;
+  std::memcpy(&g, d.data(), sizeof g);
+  EXPECT_EQ(g.mapState.phase, 6) << "the encounters";
+  EXPECT_EQ(g.mapState.cursorX, 4);
+  EXPECT_EQ(g.mapState.cursorY, 4);
+  EXPECT_EQ(g.mapState.subStep, 13) << "the notice waits";
+  bool moved = false;
+  for (const UnitRecord& u : g.ownUnits) moved |= u.absent != 1 && u.hexX == 4 && u.hexY == 4;
+  EXPECT_TRUE(moved);
+}
+
 }  // namespace
