@@ -126,7 +126,6 @@ void StrategyScene::ReleaseTurnObjects() {
     DestroySaveLoadPanel(m_pSaveLoad);
     m_pSaveLoad = nullptr;
   }
-  DestroyFleetStep();
 }
 
 void StrategyScene::FrameMoveTurnObjects() {
