@@ -17,8 +17,10 @@ SAMPLE_STEP(campaign) {
     const char* member;
     const char* source;
   } kPrograms[] = {
-      {"STHex.bin", "sthex"},     {"STItem.bin", "stitem"},     {"STLover.bin", "stlover"},
-      {"STChara.bin", "stchara"}, {"STCommon.bin", "stcommon"}, {"Ending.bin", "ending"},
+      // The weekly events' programs ("STHex.bin" from sthex.txt and so on)
+      // wait for the turn's replays to take their longer pages; until then
+      // the turn's one-page events stand (turn_assets.cpp).
+      {"Ending.bin", "ending"},
   };
   kit::VltWriter& archive = b.Archive("data\\script.vlt");
   std::vector<std::string> scenarios;
