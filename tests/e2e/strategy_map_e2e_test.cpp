@@ -1,0 +1,141 @@
+// The strategic map (scene 8) in the real game on the sample installation
+// with a stage table of the test's own, as the headless driver captures
+// it: background, hex tiles, facility marks, unit symbols, title and week
+// counter; the pointer lighting the hex under it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/vlt.h"
+#include "tests/e2e/e2e_util.h"
+#include "tests/kit/stage_table_writer.h"
+#include "tests/kit/vlt_writer.h"
+
+namespace {
+
+// The members of an archive, in directory order.
+std::vector<kit::VltMember> ReadMembers(const std::string& path) {
+  std::vector<kit::VltMember> out;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < sizeof(VltHeader)) return out;
+  VltHeader h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  for (uint32_t i = 0; i < h.entryCount; ++i) {
+    const size_t at = size_t(h.directoryOffset) + size_t(i) * sizeof(VltEntry);
+    if (at + sizeof(VltEntry) > bytes.size()) break;
+    VltEntry e;
+    std::memcpy(&e, bytes.data() + at, sizeof e);
+    e.name[255] = 0;
+    if (size_t(e.offset) + e.size > bytes.size()) break;
+    out.push_back({e.name, std::vector<uint8_t>(bytes.begin() + e.offset, bytes.begin() + e.offset + e.size)});
+  }
+  return out;
+}
+
+// Puts the test's stage table in front of the sample's: the first match
+// of a name wins.
+bool UseStageTable(const std::string& dir, const kit::StageTableWriter& table) {
+  const std::string path = dir + "/data/setting.vlt";
+  std::vector<kit::VltMember> members = ReadMembers(path);
+  if (members.empty()) return false;
+  kit::VltWriter w;
+  w.Add("csv\\stg1a.csv", table.Member());
+  for (kit::VltMember& m : members) w.Add(m.name, m.bytes);
+  return w.WriteTo(path);
+}
+
+struct Frame {
+  std::vector<uint8_t> rgb;
+  uint32_t w = 0, h = 0;
+  uint32_t At(int x, int y) const {
+    const size_t i = (size_t(y) * w + size_t(x)) * 3;
+    return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+  }
+  int Count(int x0, int y0, int x1, int y1, const std::function<bool(uint32_t)>& match) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += match(At(x, y));
+    return n;
+  }
+};
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 6) {
+  for (int s = 0; s < 24; s += 8) {
+    const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+// Cell geometry of the map: odd columns half a hex lower.
+int Left(int x) { return 112 + 46 * x; }
+int Top(int x, int y) { return 36 + 45 * y + (x % 2 ? 22 : 0); }
+
+TEST(StrategyMap, TheStageMapWithItsUnitsFacilitiesAndCursor) {
+  const std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  kit::StageTableWriter table;
+  table.Title("試験作戦").WeekLimit(10).AllTiles(4);
+  table.Facility(0, {"味方基地", "味方基地", 206, 0, 30, 1, 0, 1}).Hex(3, 3, 4, 0);
+  table.Facility(1, {"敵要塞", "敵要塞", 200, 5, 40, 0, 1, 0}).Hex(8, 4, 4, 1);
+  for (uint32_t i = 0; i < 3; ++i) {
+    kit::StageEnemy e;
+    e.name = "敵隊";
+    e.modes[0] = "st";
+    e.start = "C06";
+    for (uint32_t k = 0; k < 6; ++k) e.ships.push_back({100, std::to_string(6 * i + k), 0, "艦"});
+    table.Enemy(i, e);
+  }
+  ASSERT_TRUE(UseStageTable(dir, table));
+  {
+    std::ofstream ev(dir + "/events.txt");
+    ev << "100 mouse move " << Left(5) + 30 << " " << Top(5, 7) + 38 << "\n"
+       << "120 mouse move 40 300\n";
+  }
+  const e2e::RunResult r =
+      e2e::RunDriver(dir, "--scene 8 --frames 130 --events events.txt --capture 110:lit.png --capture 128:off.png");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  Frame lit, off;
+  ASSERT_TRUE(e2e::ReadRgb(dir + "/lit.png", lit.rgb, lit.w, lit.h));
+  ASSERT_TRUE(e2e::ReadRgb(dir + "/off.png", off.rgb, off.w, off.h));
+  ASSERT_EQ(lit.w, 800u);
+
+  // Tile kind 4: base in its own colour, lit much brighter under the pointer.
+  const uint32_t base = 0x206070, bright = 0x53F9FF;
+  EXPECT_TRUE(Near(off.At(Left(0) + 30, Top(0, 0) + 38), base)) << std::hex << off.At(Left(0) + 30, Top(0, 0) + 38);
+  EXPECT_TRUE(Near(off.At(Left(5) + 30, Top(5, 7) + 38), base));
+  EXPECT_TRUE(Near(lit.At(Left(5) + 30, Top(5, 7) + 38), bright)) << std::hex << lit.At(Left(5) + 30, Top(5, 7) + 38);
+  EXPECT_TRUE(Near(lit.At(Left(6) + 30, Top(6, 7) + 38), base));
+  // The cursor's yellow frame on the lit hex only.
+  auto yellow = [](uint32_t c) { return (c >> 16) > 0xD0 && ((c >> 8) & 0xFF) > 0xC0 && (c & 0xFF) < 0x80; };
+  EXPECT_GT(lit.Count(Left(5), Top(5, 7), Left(5) + 60, Top(5, 7) + 45, yellow), 20);
+  EXPECT_EQ(off.Count(112, 36, 800, 600, yellow), 0);
+
+  // Facility marks: the player's blue, the enemy's red, round their hexes.
+  EXPECT_TRUE(Near(off.At(Left(3), Top(3, 3) + 10), 0x60A0FF, 10));
+  EXPECT_TRUE(Near(off.At(Left(8), Top(8, 4) + 10), 0xFF6060, 10));
+
+  // Three enemy units of six ships on (6, 2), stacked in a column left of
+  // the hex's middle: red symbols at three heights.
+  auto red = [](uint32_t c) { return (c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60; };
+  const int sx = Left(6) + 22, sy = Top(6, 2) + 15;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_GT(off.Count(sx - 6, sy + 14 * k - 9, sx + 6, sy + 14 * k + 1, red), 4) << k;
+
+  // The top bar with the title and the week counter in white.
+  auto white = [](uint32_t c) { return (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) > 0xE0 && (c & 0xFF) > 0xE0; };
+  EXPECT_GT(off.Count(300, 2, 560, 30, white), 40);   // title
+  EXPECT_GT(off.Count(596, 6, 690, 30, white), 30);   // 第０１週
+  EXPECT_GT(off.Count(690, 6, 800, 30, white), 30);   // 残り１０週
+  // The background: a dark starfield left of the grid, not black.
+  EXPECT_GT(off.Count(0, 40, 100, 320, [](uint32_t c) { return c != 0; }), 1000);
+  e2e::RemoveTree(dir);
+}
+
+}  // namespace
