@@ -324,15 +324,207 @@ bool StepRefillFrame(SupplyTable& t) {
   return moved;
 }
 
+// Cells, and kinds within a cell, never share a value: each runs to its
+// end alone, in the order the frames would give, without the frames'
+// scans over empty places.
+uint32_t RunSupplyToEnd(SupplyTable& t) {
+  uint32_t frames = 0;
+  for (uint32_t ci = 0; ci < t.count; ++ci) {
+    SupplyCell& c = t.cells[ci];
+    for (uint32_t k = 0; k < kSupplyKinds; ++k) {
+      uint8_t order[kSupplySlots];
+      uint32_t n = 0;
+      for (uint32_t j = 0; j < kSupplySlots; ++j)
+        if (c.receivers[k][j]) order[n++] = uint8_t(j);
+      uint32_t rounds = 0;
+      while (n > 0 && c.totals[k] != 0) {
+        // Whole rounds at once while no receiver fills, the total lasts
+        // and no carrier runs dry: each round takes one unit from each
+        // carrier in turn, from the next one on.
+        uint32_t room = UINT32_MAX;
+        for (uint32_t r = 0; r < n; ++r) {
+          const U16Pair& p = ConsumablePair(*c.receivers[k][order[r]], k);
+          const uint32_t left = p.max > p.cur ? uint32_t(p.max - p.cur) : 0;
+          if (left < room) room = left;
+        }
+        uint8_t giver[kSupplySlots];
+        uint32_t g = 0, allotted = 0, least = UINT32_MAX;
+        for (uint32_t i = 0; i < kSupplySlots; ++i)
+          if (c.carriers[k][i] && c.allotments[k][i] != 0) {
+            giver[g++] = uint8_t(i);
+            allotted += c.allotments[k][i];
+            if (c.allotments[k][i] < least) least = c.allotments[k][i];
+          }
+        uint32_t batch = room > 1 ? room - 1 : 0;
+        if (batch > 0) {
+          const uint32_t byTotal = (c.totals[k] - 1) / n, byAllot = allotted > 0 ? (allotted - 1) / n : 0;
+          if (byTotal < batch) batch = byTotal;
+          if (byAllot < batch) batch = byAllot;
+        }
+        if (batch > 0 && g > 0) {
+          for (uint32_t r = 0; r < n; ++r) {
+            U16Pair& p = ConsumablePair(*c.receivers[k][order[r]], k);
+            p.cur = uint16_t(p.cur + batch);
+          }
+          c.totals[k] -= batch * n;
+          rounds += batch;
+          // The carriers' share of batch x n units, cycle by cycle.
+          uint32_t units = batch * n;
+          uint32_t at = 0;  // the giver the next unit comes from
+          while (at < g && giver[at] < c.nextCarrier[k] % kSupplySlots) ++at;
+          if (at == g) at = 0;
+          while (units > 0 && g > 0) {
+            least = UINT32_MAX;
+            for (uint32_t i = 0; i < g; ++i)
+              if (c.allotments[k][giver[i]] < least) least = c.allotments[k][giver[i]];
+            const uint32_t cycles = units / g < least ? units / g : least;
+            if (cycles > 0) {
+              for (uint32_t i = 0; i < g; ++i) {
+                const uint8_t slot = giver[i];
+                c.allotments[k][slot] = uint16_t(c.allotments[k][slot] - cycles);
+                ClassStats* from = c.carriers[k][slot];
+                from->cargo[k].cur = uint16_t(from->cargo[k].cur > cycles ? from->cargo[k].cur - cycles : 0);
+              }
+              units -= cycles * g;
+              // The cursor stays: a whole cycle ends where it began.
+            } else {
+              const uint8_t slot = giver[at];
+              --c.allotments[k][slot];
+              ClassStats* from = c.carriers[k][slot];
+              if (from->cargo[k].cur > 0) --from->cargo[k].cur;
+              --units;
+              c.nextCarrier[k] = uint8_t((slot + 1) % kSupplySlots);
+              at = (at + 1) % g;
+            }
+            // Dry carriers leave the turn; the cursor keeps its giver.
+            uint32_t kept = 0, newAt = 0;
+            for (uint32_t i = 0; i < g; ++i) {
+              if (i == at) newAt = kept;
+              if (c.allotments[k][giver[i]] != 0) giver[kept++] = giver[i];
+            }
+            g = kept;
+            at = g ? newAt % g : 0;
+          }
+          if (g > 0) {
+            // The next search starts at the cursor's giver.
+            const uint8_t slot = giver[at];
+            c.nextCarrier[k] = slot;
+          }
+        }
+        bool moved = false;
+        uint32_t kept = 0;
+        for (uint32_t r = 0; r < n; ++r) {
+          const uint8_t j = order[r];
+          if (c.totals[k] == 0) {
+            order[kept++] = j;
+            continue;
+          }
+          uint32_t idx = c.nextCarrier[k] % kSupplySlots, steps = 0;
+          while (steps < kSupplySlots && !(c.carriers[k][idx] && c.allotments[k][idx] != 0)) {
+            idx = (idx + 1) % kSupplySlots;
+            ++steps;
+          }
+          if (steps == kSupplySlots) {
+            c.totals[k] = 0;
+            order[kept++] = j;
+            continue;
+          }
+          --c.totals[k];
+          U16Pair& p = ConsumablePair(*c.receivers[k][j], k);
+          ++p.cur;
+          if (p.cur >= p.max)
+            c.receivers[k][j] = nullptr;
+          else
+            order[kept++] = j;
+          ClassStats* giver = c.carriers[k][idx];
+          if (giver->cargo[k].cur > 0) --giver->cargo[k].cur;
+          --c.allotments[k][idx];
+          c.nextCarrier[k] = uint8_t((idx + 1) % kSupplySlots);
+          moved = true;
+        }
+        n = kept;
+        if (moved) ++rounds;
+      }
+      if (rounds > frames) frames = rounds;
+    }
+  }
+  return frames;
+}
+
+uint32_t RunRefillToEnd(SupplyTable& t) {
+  uint32_t frames = 0;
+  for (uint32_t ci = 0; ci < t.count; ++ci) {
+    SupplyCell& c = t.cells[ci];
+    for (uint32_t k = 0; k < kSupplyKinds; ++k) {
+      ClassStats*& facility = c.carriers[k][0];
+      uint8_t order[kSupplySlots];
+      uint32_t n = 0;
+      for (uint32_t j = 0; j < kSupplySlots; ++j)
+        if (c.receivers[k][j] && c.offers[k][j] != 0) order[n++] = uint8_t(j);
+      uint32_t rounds = 0;
+      while (facility) {
+        // Whole rounds at once while every receiver left can take them
+        // and the stock covers them all.
+        uint32_t room = UINT32_MAX;
+        for (uint32_t r = 0; r < n; ++r) {
+          const uint8_t j = order[r];
+          const U16Pair& h = c.receivers[k][j]->cargo[k];
+          const uint32_t left = c.offers[k][j] < uint32_t(h.max - h.cur) ? c.offers[k][j] : uint32_t(h.max - h.cur);
+          if (left < room) room = left;
+        }
+        const uint32_t stock = facility->cargo[k].cur;
+        uint32_t batch = n ? stock / n : 0;
+        if (room < batch) batch = room;
+        if (batch > 1) {
+          --batch;  // the last round runs singly, with its leaving
+          for (uint32_t r = 0; r < n; ++r) {
+            const uint8_t j = order[r];
+            c.offers[k][j] = uint16_t(c.offers[k][j] - batch);
+            c.receivers[k][j]->cargo[k].cur = uint16_t(c.receivers[k][j]->cargo[k].cur + batch);
+          }
+          facility->cargo[k].cur = uint16_t(stock - batch * n);
+          rounds += batch;
+        }
+        bool moved = false;
+        uint32_t kept = 0;
+        bool out = false;
+        for (uint32_t r = 0; r < n; ++r) {
+          const uint8_t j = order[r];
+          if (out || facility->cargo[k].cur == 0) {
+            out = true;
+            order[kept++] = j;
+            continue;
+          }
+          ClassStats* ship = c.receivers[k][j];
+          --c.offers[k][j];
+          ++ship->cargo[k].cur;
+          --facility->cargo[k].cur;
+          moved = true;
+          if (ship->cargo[k].cur >= ship->cargo[k].max)
+            c.receivers[k][j] = nullptr;
+          else if (c.offers[k][j] != 0)
+            order[kept++] = j;
+          if (facility->cargo[k].cur == 0) out = true;
+        }
+        n = kept;
+        if (moved) ++rounds;
+        if (!moved || facility->cargo[k].cur == 0) facility = nullptr;
+      }
+      if (rounds > frames) frames = rounds;
+    }
+  }
+  return frames;
+}
+
 void RunEnemySupply(GameData& d, const HexGrid& grid, SupplyTable& t, TurnRandom& random, uint32_t* frames) {
   uint32_t n = 0;
   if (FindSupplyHexes(d, grid, kEnemyLevel, kSupplySideEnemy, t)) {
     SetUpSupplyTransfer(t, random);
-    while (StepSupplyFrame(t)) ++n;
+    n += RunSupplyToEnd(t);
   }
   if (FindRefillHexes(d, grid, kSupplySideEnemy, t)) {
     SetUpRefillTransfer(t, random);
-    while (StepRefillFrame(t)) ++n;
+    n += RunRefillToEnd(t);
   }
   if (frames) *frames = n;
 }

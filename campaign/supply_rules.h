@@ -73,6 +73,11 @@ bool StepSupplyFrame(SupplyTable& table);
 void SetUpRefillTransfer(SupplyTable& table, TurnRandom& random);
 bool StepRefillFrame(SupplyTable& table);
 
+// The transfers run to their end at once, with the outcome of their
+// frames; the number of frames they would have taken.
+uint32_t RunSupplyToEnd(SupplyTable& table);
+uint32_t RunRefillToEnd(SupplyTable& table);
+
 // The enemy side's supply at level 1 and its refill, all at once. Frames
 // counts the frames the transfers took (tests and benchmarks).
 void RunEnemySupply(GameData& data, const HexGrid& grid, SupplyTable& table, TurnRandom& random,

@@ -4,6 +4,8 @@
 // of the refill, and the enemy side at once.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "campaign/supply_rules.h"
@@ -323,6 +325,57 @@ TEST_F(SupplyRules, EnemySupplyLeavesThePlayerAlone) {
   EXPECT_EQ(Ship(d(), foe, 0, false).stats.strength.cur, 100);
   EXPECT_EQ(Ship(d(), foe, 0, false).stats.cargo[1].cur, 5);
   EXPECT_EQ(f.stats.cargo[1].cur, 45);
+}
+
+TEST(SupplyAtOnce, EndsAsTheFramesWouldOnRandomHexes) {
+  // Both sides of every hex: ships short and carrying at random, facilities
+  // with random stocks; the enemy's run at once against the frames.
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (uint32_t round = 0; round < 20; ++round) {
+    auto a = std::make_unique<kit::MapGameData>();
+    for (uint32_t i = 0; i < kEnemyUnitCount; ++i) {
+      UnitRecord& u = a->EnemyUnit(i, uint8_t(next(3)), uint8_t(next(2)), {100, 100, 100, 100, 100, 100});
+      for (uint8_t index : u.ships) {
+        ClassStats& st = a->data.enemyShips[index].stats;
+        for (uint32_t k = 0; k < 3; ++k) {
+          const uint16_t max = uint16_t(1 + next(3000));
+          Values(st, k, uint16_t(next(max + 1u)), max);
+          const uint16_t hold = uint16_t(next(4) ? 0 : next(20000));
+          Cargo(st, k, uint16_t(hold ? next(hold + 1u) : 0), hold);
+        }
+      }
+    }
+    for (uint32_t f = 0; f < 4; ++f) {
+      FacilityRecord& r = a->Facility(f, uint8_t(f % 3), uint8_t(f / 3), 0);
+      for (uint32_t k = 0; k < 3; ++k) {
+        Values(r.stats, k, uint16_t(next(500)), 1000);
+        Cargo(r.stats, k, uint16_t(next(5000)), 5000);
+      }
+    }
+    auto b = std::make_unique<GameData>(a->data);
+    HexGrid ga, gb;
+    ga.RebuildOccupancy(a->data);
+    gb.RebuildOccupancy(*b);
+    auto ta = std::make_unique<SupplyTable>(), tb = std::make_unique<SupplyTable>();
+    ScriptedRandom ra(std::vector<uint32_t>(400, 7)), rb(std::vector<uint32_t>(400, 7));
+    for (uint32_t i = 0; i < 400; ++i) ra.values[i] = rb.values[i] = (i * 7919u) % 101u;
+    uint32_t framesA = 0, framesB = 0;
+    if (FindSupplyHexes(a->data, ga, 1, kSupplySideEnemy, *ta)) {
+      SetUpSupplyTransfer(*ta, ra);
+      while (StepSupplyFrame(*ta)) ++framesA;
+    }
+    if (FindRefillHexes(a->data, ga, kSupplySideEnemy, *ta)) {
+      SetUpRefillTransfer(*ta, ra);
+      while (StepRefillFrame(*ta)) ++framesA;
+    }
+    RunEnemySupply(*b, gb, *tb, rb, &framesB);
+    EXPECT_EQ(std::memcmp(&a->data, b.get(), sizeof *b), 0) << "round " << round;
+    EXPECT_EQ(framesA, framesB) << "round " << round;
+  }
 }
 
 }  // namespace
