@@ -102,11 +102,15 @@ bool MakeDirectory(std::string_view gamePath) {
 bool RemoveFile(std::string_view gamePath) { return ::unlink(HostPath(gamePath).c_str()) == 0; }
 
 bool ReadFileBytes(std::string_view gamePath, std::vector<uint8_t>& out) {
+  return ReadHostFileBytes(HostPath(gamePath), SIZE_MAX, out);
+}
+
+bool ReadHostFileBytes(const std::string& hostPath, size_t maxBytes, std::vector<uint8_t>& out) {
   out.clear();
-  int fd = ::open(HostPath(gamePath).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxBytes) {
     ::close(fd);
     return false;
   }

@@ -28,6 +28,9 @@ bool RemoveFile(std::string_view gamePath);
 
 // Reads a whole file; false when it cannot be opened or read.
 [[nodiscard]] bool ReadFileBytes(std::string_view gamePath, std::vector<uint8_t>& out);
+// The same for a host path taken as it is (a file the player chose), and
+// false for a file larger than maxBytes.
+[[nodiscard]] bool ReadHostFileBytes(const std::string& hostPath, size_t maxBytes, std::vector<uint8_t>& out);
 
 // Writes a whole file through a temporary file in the same folder, flushed
 // and renamed over the old one, so a crash never leaves a half-written

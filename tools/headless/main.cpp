@@ -10,6 +10,7 @@
 //   12 key down 0x1C      12 key up 0x1C        (DirectInput key codes)
 //   30 mouse move 400 0   30 mouse down 0       30 mouse up 0
 //   40 wheel -120         50 alt-f4             50 capture out.png
+//   60 pick save/x.png    60 pick cancel        (the next file chooser's answer)
 //   60 scene 8            (the current scene asks for scene 8)
 // Events of frame N reach the game just before frame N's logic runs.
 // Every scene the game makes is printed to stdout as "FRAME scene ID"
@@ -35,6 +36,7 @@
 #include "app/game_app.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/file_chooser.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
@@ -222,6 +224,11 @@ private:
     } else if (e.what == "wheel") {
       ev.type = SDL_MOUSEWHEEL;
       ev.wheel.y = num(0) / 120;
+    } else if (e.what == "pick" && !e.args.empty()) {
+      // The next file chooser's answer: a path, or "cancel".
+      if (e.args[0] == "cancel") plat::QueueChooserCancel();
+      else plat::QueueChooserPath(e.args[0]);
+      return;
     } else if (e.what == "alt-f4") {
       m_hWnd->Post(plat::kMsgCommand, plat::kCmdExit);
       return;
@@ -242,7 +249,15 @@ bool ReadEvents(const std::string& path, HeadlessApp& app) {
     uint32_t frame = 0;
     Event e;
     if (!(ss >> frame >> e.what)) continue;
-    for (std::string a; ss >> a;) e.args.push_back(a);
+    if (e.what == "pick") {
+      // The rest of the line is the path, spaces and all.
+      std::string rest;
+      std::getline(ss >> std::ws, rest);
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
+      e.args.push_back(rest);
+    } else {
+      for (std::string a; ss >> a;) e.args.push_back(a);
+    }
     if (e.what == "capture" && !e.args.empty()) app.captures[frame].push_back(e.args[0]);
     else app.events[frame].push_back(e);
   }
