@@ -1,7 +1,8 @@
 // One frame of the strategic map (the scene's frame step and its drawing)
-// with 144 hex cells, 36 unit symbols and target markers, six route lines
-// and the week counter, in a fixture installation on the device that
-// records nothing. Target: under 250 microseconds.
+// with 144 hex cells, 36 unit symbols and target markers, six route lines,
+// ten facility status panels (the one under the pointer shown), the unit
+// panel and the week counter, in a fixture installation on the device
+// that records nothing. Target: under 250 microseconds.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "engine/graphics_system.h"
 #include "engine/input.h"
 #include "engine/texture_table.h"
+#include "panels/ship_status_panel.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/input_state.h"
@@ -91,6 +93,9 @@ static void BM_MapFrame(benchmark::State& state) {
     clock.ms += 16;
   }
   if (game->mapState.phase != uint8_t(MapPhase::kMovement)) state.SkipWithError("the map did not start");
+  for (ShipStatusPanel* p : scene->m_pStatus)
+    if (!p) state.SkipWithError("a facility has no status panel");
+  if (!scene->m_pUnitPanel) state.SkipWithError("no unit panel");
   // The pointer over a facility hex, one hex blinking.
   plat::Input().cursorX = 150;
   plat::Input().cursorY = 240;

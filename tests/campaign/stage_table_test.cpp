@@ -299,13 +299,31 @@ TEST_F(StageTableTest, DamagedTables) {
          EXPECT_EQ(+t.data.enemyUnits[0].ships[0], 255);
          EXPECT_EQ(+t.data.enemyUnits[0].ships[1], 3);
        }},
-      {"a missing column-11 cell leaves the slot empty",
+      {"an empty column-11 cell leaves the slot empty",
        [](kit::StageTableWriter& w) {
          kit::StageEnemy e = Enemy("B02");
          e.ships = {{100, "", 0, "x"}};
          w.Enemy(0, e);
        },
        [](const StageTableTest& t) { EXPECT_EQ(+t.data.enemyUnits[0].ships[0], 255); }},
+      {"a missing column-11 cell leaves the slot empty",
+       [](kit::StageTableWriter& w) {
+         kit::StageEnemy e = Enemy("B02");
+         e.ships = {{100, "0", 0, "x"}, {100, "1", 0, "y"}};
+         w.Enemy(0, e);
+         w.Csv().CutRow(kit::StageTableWriter::EnemyRow(0) + 1, 10);
+       },
+       [](const StageTableTest& t) {
+         EXPECT_EQ(+t.data.enemyUnits[0].ships[0], 0);
+         EXPECT_EQ(+t.data.enemyUnits[0].ships[1], 255);
+         EXPECT_EQ(+t.data.enemyShips[1].absent, 1u);
+       }},
+      {"a unit row without its name cell is read with the fallback name",
+       [](kit::StageTableWriter& w) {
+         w.Enemy(0, Enemy("B02"));
+         w.Csv().CutRow(kit::StageTableWriter::EnemyRow(0), 2);  // no name, no modes, no start
+       },
+       [](const StageTableTest& t) { EXPECT_EQ(+t.data.enemyUnits[0].absent, 1u); }},
       {"a tile above 9 reads as 0",
        [](kit::StageTableWriter& w) { w.Hex(1, 1, 12); },
        [](const StageTableTest& t) { EXPECT_EQ(+t.hexes[1 * 12 + 1].tile, 0); }},

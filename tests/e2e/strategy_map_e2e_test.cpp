@@ -8,11 +8,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/vlt.h"
+#include "panels/save_slot.h"
 #include "tests/e2e/e2e_util.h"
+#include "tests/kit/save_writer.h"
 #include "tests/kit/stage_table_writer.h"
 #include "tests/kit/vlt_writer.h"
 
@@ -135,6 +138,106 @@ TEST(StrategyMap, TheStageMapWithItsUnitsFacilitiesAndCursor) {
   EXPECT_GT(off.Count(690, 6, 800, 30, white), 30);   // 残り１０週
   // The background: a dark starfield left of the grid, not black.
   EXPECT_GT(off.Count(0, 40, 100, 320, [](uint32_t c) { return c != 0; }), 1000);
+  e2e::RemoveTree(dir);
+}
+
+// The sample's save slot 0 turned into a campaign in the movement phase:
+// its two units on one hex, the second withdrawn from a battle; a player
+// facility of the test's table beside them.
+TEST(StrategyMap, ALoadedCampaignShowsItsUnitsStackedAndAFacilityPanelUnderThePointer) {
+  const std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  std::ifstream in(e2e::SampleDir() + "/save/user00", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto record = std::make_unique<SaveRecord>();
+  ASSERT_TRUE(ParseSaveRecord(bytes.data(), bytes.size(), *record));
+  GameData& g = record->game;
+  ASSERT_EQ(g.ownUnits[0].absent, 0u);
+  ASSERT_EQ(g.ownUnits[1].absent, 0u);
+  g.mapState.phase = 5;
+  g.mapState.subStep = 0;
+  for (uint32_t u = 0; u < 2; ++u) {
+    g.ownUnits[u].hexX = g.ownUnits[u].targetX = 4;
+    g.ownUnits[u].hexY = g.ownUnits[u].targetY = 6;
+    g.ownUnits[u].lastLink = 0;
+  }
+  g.ownUnits[1].withdrew = 1;
+  auto size = [&](const UnitRecord& u) {
+    float sum = 0;
+    for (uint8_t k : u.ships)
+      if (k < kOwnShipCount && g.ownShips[k].absent != 1 && g.ownShips[k].lost != 1) sum += g.ownShips[k].stats.size;
+    return sum;
+  };
+  ASSERT_NE(size(g.ownUnits[0]), size(g.ownUnits[1]));
+  const bool withdrawnLower = size(g.ownUnits[1]) < size(g.ownUnits[0]);  // the smaller sits lower
+  kit::SaveSlotContent content;
+  for (uint32_t i = 0; i < 128; ++i) content.vars[i] = record->script.vars[i];
+  content.gameData.assign(reinterpret_cast<const uint8_t*>(&g), reinterpret_cast<const uint8_t*>(&g) + sizeof g);
+  {
+    const std::vector<uint8_t> slot = kit::SaveSlotBytes(content);
+    ASSERT_EQ(slot.size(), kit::kSaveSlotBytes);
+    std::ofstream(dir + "/.run/map.slot", std::ios::binary).write(reinterpret_cast<const char*>(slot.data()),
+                                                                   std::streamsize(slot.size()));
+  }
+
+  kit::StageTableWriter table;
+  table.Title("読込試験").WeekLimit(8).AllTiles(7);
+  table.Facility(0, {"味方港", "味方港", 202, 0, 30, 1, 0, 1}).Hex(7, 3, 7, 0);
+  ASSERT_TRUE(UseStageTable(dir, table));
+  {
+    std::ofstream ev(dir + "/events.txt");
+    ev << "10 mouse move 40 300\n"
+       << "100 mouse move " << Left(7) + 30 << " " << Top(7, 3) + 22 << "\n";
+  }
+  const std::string dump = dir + "/.run/gamedata.bin";
+  const e2e::RunResult r = e2e::RunDriver(dir, "--load .run/map.slot --scene 8 --frames 130 --events events.txt "
+                                               "--capture 95:.run/plain.png --capture 125:.run/hover.png --dump 8:" +
+                                                   dump);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  Frame plain, hover;
+  ASSERT_TRUE(e2e::ReadRgb(dir + "/.run/plain.png", plain.rgb, plain.w, plain.h));
+  ASSERT_TRUE(e2e::ReadRgb(dir + "/.run/hover.png", hover.rgb, hover.w, hover.h));
+
+  // Two own symbols in the column right of the hex's middle: 2 px below
+  // and 2 px above the middle rows; the withdrawn one at half colour.
+  const int x0 = Left(4) + 37, y0 = Top(4, 6) + 15;
+  const int lower = y0 + 21 + 2, upper = y0 + 7 - 2;  // bottom edges
+  auto full = [](uint32_t c) { return Near(c, 0x3070FF, 12); };
+  auto half = [](uint32_t c) { return Near(c, 0x18387F, 12); };
+  const int fullLower = plain.Count(x0 - 6, lower - 12, x0 + 7, lower, full);
+  const int halfLower = plain.Count(x0 - 6, lower - 12, x0 + 7, lower, half);
+  const int fullUpper = plain.Count(x0 - 6, upper - 12, x0 + 7, upper - 4, full);
+  const int halfUpper = plain.Count(x0 - 6, upper - 12, x0 + 7, upper - 4, half);
+  if (withdrawnLower) {
+    EXPECT_GT(halfLower, 3);
+    EXPECT_EQ(fullLower, 0);
+    EXPECT_GT(fullUpper, 3);
+    EXPECT_EQ(halfUpper, 0);
+  } else {
+    EXPECT_GT(fullLower, 3);
+    EXPECT_EQ(halfLower, 0);
+    EXPECT_GT(halfUpper, 3);
+    EXPECT_EQ(fullUpper, 0);
+  }
+
+  // The pointer on the facility: its hex lit, its status panel opened
+  // below the hex and to its left (right half, upper half of the map).
+  EXPECT_FALSE(Near(hover.At(Left(7) + 30, Top(7, 3) + 38), plain.At(Left(7) + 30, Top(7, 3) + 38)));
+  int changed = 0;
+  for (int y = Top(7, 3) + 50; y < Top(7, 3) + 150; y += 2)
+    for (int x = Left(7) - 230; x < Left(7) + 50; x += 2) changed += hover.At(x, y) != plain.At(x, y);
+  EXPECT_GT(changed, 1000);
+
+  // What the run left: the movement phase, the cursor on the facility.
+  std::ifstream d(dump, std::ios::binary);
+  std::vector<uint8_t> after((std::istreambuf_iterator<char>(d)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(after.size(), sizeof(GameData));
+  auto out = std::make_unique<GameData>();
+  std::memcpy(out.get(), after.data(), sizeof(GameData));
+  EXPECT_EQ(out->mapState.phase, 5);
+  EXPECT_EQ(out->mapState.cursorX, 7);
+  EXPECT_EQ(out->mapState.cursorY, 3);
+  EXPECT_EQ(out->facilities[0].hexX, 7);
   e2e::RemoveTree(dir);
 }
 

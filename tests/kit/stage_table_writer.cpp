@@ -7,7 +7,9 @@ StageTableWriter::StageTableWriter() {
   m_csv.Set(2, 3, "タイトル").Set(2, 4, "期限").Set(2, 5, "目標週").Set(2, 6, "撃沈率").Set(2, 9, "初期位置");
   m_csv.Set(2, 11, "損失率").Set(2, 12, "警戒度").Set(2, 14, "週").Set(2, 15, "警戒度").Set(2, 18, "勝利条件");
   m_csv.Set(2, 20, "ヘックス");
-  m_csv.Rows(EnemyRow(23) + 6);
+  // Every row as wide as a spreadsheet writes it: cells that hold nothing
+  // are there and empty, not missing.
+  for (uint32_t row = 1; row <= EnemyRow(23) + 5; ++row) m_csv.SetRaw(kWidth, row, "");
 }
 
 StageTableWriter& StageTableWriter::Title(const std::string& utf8) {

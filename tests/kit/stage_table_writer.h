@@ -2,7 +2,8 @@
 // in column 4, the player's start hex, loss and week triggers, the win
 // marks, five rows per hex row (tile, facility, event, alert, goal) with
 // hex (x, y) in column x + 5, the facility rows from row 85 and six rows
-// for each enemy unit from row 100. Every setter writes only its own
+// for each enemy unit from row 100. Every row is 20 cells wide (empty
+// cells, as a spreadsheet writes them); every setter writes only its own
 // cells; Csv() reaches any cell for damaged tables.
 #pragma once
 #include <cstdint>
@@ -58,6 +59,7 @@ public:
   StageTableWriter& Facility(uint32_t i, const StageFacility& f);
   StageTableWriter& Enemy(uint32_t i, const StageEnemy& e);
 
+  static constexpr uint32_t kWidth = 20;  // columns of every row
   static uint32_t HexColumn(uint32_t x) { return x + 5; }
   static uint32_t HexRow(uint32_t y, uint32_t field) { return 21 + 5 * y + field; }
   static uint32_t FacilityRow(uint32_t i) { return 85 + i; }
