@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/battle_catalogue.h"
 #include "gamedata/game_data_access.h"
 
 namespace battle {
@@ -17,9 +18,6 @@ constexpr uint8_t kKeyEnter = 0x1C, kKeyPadEnter = 0x9C;
 constexpr uint8_t kKeyUp = 0xC8, kKeyDown = 0xD0, kKeyLeft = 0xCB, kKeyRight = 0xCD;
 constexpr int32_t kDeployOrder[13] = {12, 6, 7, 8, 9, 10, 11, 5, 4, 3, 2, 1, 0};
 constexpr int32_t kBattleTracks[3] = {1, 2, 5};
-// Stance buttons of the exchange view: top-left corners, one size.
-constexpr int32_t kStanceButton[5][2] = {{557, 431}, {557, 471}, {557, 511}, {557, 551}, {676, 491}};
-constexpr int32_t kStanceButtonW = 98, kStanceButtonH = 37;
 // Sides of the exchange view: frames and explosions, damage numbers, direction.
 constexpr float kViewBase[2] = {550, 250};
 constexpr float kNumberBase[2] = {580, 280};
@@ -394,6 +392,8 @@ void BattleCore::ResetBattleCommand(uint32_t keepSelection) {
   m_bMouseLock = 0;
   if (!keepSelection) m_bFollow = 0;
   m_bKeysEnabled = 1;
+  ShowCommandMenu(0);
+  ShowArmsCountButtons(0);
 }
 
 void BattleCore::RaiseEvent(uint8_t kind, const UnitWork* unit) {
@@ -497,9 +497,12 @@ void BattleCore::QueueUnitNames() {
 
 void BattleCore::FrameMove() {
   if (m_Host.IsMenuOpen()) return;
+  if (m_nPhase != kPhaseLoad) m_Host.RefreshPictureSet();
   StepPhase();
+  m_Host.UpdateCommandButtons();
   AgeExplosions();
   UpdateCameraFlight();
+  m_Host.UpdateHud();
   QueueUnitNames();
   if (m_bFollow && m_nSelected >= 0 && m_nSelected <= 13) {
     const UnitWork* u = GetSelectUnitWorkAddress(m_nSelected);
@@ -554,8 +557,11 @@ void BattleCore::StepPhase() {
         m_bHold = 1;
         break;
       }
+      HandleUnitKeys();
       MoveBattleUnits();
       MoveArms();
+      BattleCommandInput();
+      ScrollBattleView();
       m_Host.UpdateUnitPanel();
       UpdateBattleClock();
       m_Host.UpdateRadar();
@@ -1354,13 +1360,15 @@ void BattleCore::StanceInput() {
   else used = false;
   if (!m_Host.IsScriptRunning()) {
     if (used && h <= 4) {
-      m_Host.SetMousePos(kStanceButton[h][0], kStanceButton[h][1]);
+      int32_t rect[4];
+      GetStanceRect(h, rect);
+      m_Host.SetMousePos(rect[0], rect[1]);
       m_Host.PlaySE(0, 0);
     }
     uint8_t hover = 0xFF;
     for (uint8_t j = 0; j < 5; ++j) {
-      const int32_t rect[4] = {kStanceButton[j][0], kStanceButton[j][1], kStanceButton[j][0] + kStanceButtonW,
-                               kStanceButton[j][1] + kStanceButtonH};
+      int32_t rect[4];
+      GetStanceRect(j, rect);
       if (HitTestRect(rect, nullptr) == 0) {
         hover = j;
         break;

@@ -222,6 +222,18 @@ public:
   void UpdateBattleClock();
   void QueueUnitNames();
   void ResetBattleCommand(uint32_t keepSelection);
+
+  // ---- Commands and keys ----
+  void BattleCommandInput();
+  void ShowCommandMenu(uint32_t flag);
+  void ShowArmsCountButtons(uint32_t flag);
+  void ScrollBattleView();
+  void PickNearestUnit(uint32_t withSalvos);
+  void HandleUnitKeys();
+  void SelectUnit(int32_t slot);
+  void EndCommand();
+  void ReturnToMenu();
+  uint32_t IsArmsTarget(int32_t slot);
   void RaiseEvent(uint8_t kind, const UnitWork* unit);
 
   // ---- Contact ----

@@ -8,6 +8,7 @@
 
 struct CharaWork;
 struct UnitRecord;
+struct FacilityRecord;
 
 class BattleHost {
 public:
@@ -92,4 +93,34 @@ public:
   // Diagnostics: the game's trace texts, and the error texts always shown.
   virtual void Trace(const char* text) = 0;
   virtual void Error(const char* text) = 0;
+
+  // ---- The HUD and the command menu (the scene's; a host without them
+  // keeps these defaults) ----
+  // Reloads the pictures when setting 0 differs from the one last loaded.
+  virtual void RefreshPictureSet() {}
+  // Every frame: the command buttons' step; later, the rulers and the
+  // centre cursor.
+  virtual void UpdateCommandButtons() {}
+  virtual void UpdateHud() {}
+  // Command buttons [first, first + count): shown and ready, or hidden and inert.
+  virtual void ShowCommandButtons(uint32_t, uint32_t, uint32_t) {}
+  // Both check boxes shown and active with these values, or hidden and inert.
+  virtual void ShowCommandCheckBoxes(uint32_t, uint32_t, uint32_t) {}
+  virtual int32_t ClickedCommandButton() { return -1; }
+  // Lights the hovered check box and answers the clicked one (-1 none).
+  virtual int32_t HoverCommandCheckBoxes() { return -1; }
+  virtual void DeactivateCommandButtons(int32_t) {}
+  virtual void ActivateCommandButtons() {}
+  virtual uint32_t CommandButtonHoldCount(uint32_t) { return 0; }
+  virtual void LightCommandCheckBox(uint32_t) {}
+  virtual void HideCommandLine() {}
+  // The relative mouse movement of this frame (a cursor warp is none).
+  virtual void GetMouseMove(int32_t* dx, int32_t* dy) { *dx = *dy = 0; }
+  // The unit panel's slot picked this frame (-1 none) and its mouse pick.
+  virtual int32_t UnitPanelPollSelection() { return -1; }
+  virtual void UnitPanelSetMousePick(uint32_t) {}
+  // The organisation panel on one unit (editable for an own fleet) or on
+  // the facility.
+  virtual void OrganizeShowUnit(UnitRecord*, uint32_t) {}
+  virtual void OrganizeShowFacility(FacilityRecord*) {}
 };

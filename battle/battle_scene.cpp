@@ -26,12 +26,15 @@ uint32_t BattleScene::OneTimeSceneInit() {
   if (plat::Failed(hr) || !m_pGameData) return plat::kFail;
   m_pCore.reset(new (std::nothrow) battle::BattleCore(*m_pGameData, m_pClassTable, *this));
   if (!m_pCore) return plat::kFail;
+  m_pHud.reset(new (std::nothrow) battle::BattleHud(*m_pCore, m_pGraph, m_pModel));
+  if (!m_pHud) return plat::kFail;
   // The battle starts with the cursor hidden.
   m_pCore->SetBattleCursor(0);
   return 0;
 }
 
 uint32_t BattleScene::FinalCleanup() {
+  m_pHud.reset();
   DestroyShipStatusPanel(m_pStatusPanel);
   m_pStatusPanel = nullptr;
   DestroyUnitPanel(m_pUnitPanel);
@@ -42,10 +45,12 @@ uint32_t BattleScene::FinalCleanup() {
   return SceneBase::FinalCleanup();
 }
 
-// The three panels in their order; the first failure stops the walk.
+// The HUD's pieces, then the three panels in their order; the first
+// failure stops the walk.
 template <class Fn>
 uint32_t BattleScene::ForEachPanel(Fn fn) {
   uint32_t hr = 0;
+  if (m_pHud) hr = fn(m_pHud.get());
   auto step = [&](auto* panel) {
     if (panel && !plat::Failed(hr)) hr = fn(panel);
   };
@@ -88,6 +93,7 @@ uint32_t BattleScene::FrameMove() {
 
 uint32_t BattleScene::Render() {
   if (!m_pCore || m_pCore->m_nPhase < battle::kPhaseFadeIn) return plat::kFail;
+  if (m_pHud) m_pHud->RenderRadar();
   if (m_pUnitPanel) {
     m_pUnitPanel->Select(m_pCore->m_nSelected);
     m_pUnitPanel->Render();
@@ -95,6 +101,13 @@ uint32_t BattleScene::Render() {
   if (m_pOrganizePanel) m_pOrganizePanel->Render();
   if (m_pStatusPanel && m_pCore->m_nPhase == battle::kPhaseEngage && m_pCore->m_nEngageStep == 2)
     m_pStatusPanel->Render();
+  if (m_pHud) {
+    m_pHud->RenderCentreCursor();
+    m_pHud->RenderRulers();
+    m_pHud->RenderClock();
+    m_pHud->RenderUnitInfo();
+    m_pHud->RenderCommandOverlay();
+  }
   return SceneBase::Render();
 }
 
@@ -106,6 +119,7 @@ static bool StartPanel(P* panel, plat::Device* device) {
 }
 
 uint32_t BattleScene::BuildBeforeUnits() {
+  if (!m_pHud || plat::Failed(m_pHud->BuildRadarSprites())) return plat::kFail;
   if (!m_pUnitPanel) {
     m_pUnitPanel = CreateUnitPanel(m_pGraph, m_pGameData);
     if (!m_pUnitPanel) return plat::kFail;
@@ -118,17 +132,23 @@ uint32_t BattleScene::BuildBeforeUnits() {
     m_pOrganizePanel->SetDepth(0.25f);
     if (!StartPanel(m_pOrganizePanel, m_pDevice)) return plat::kFail;
   }
-  return 0;
+  return m_pHud->BuildBeforeUnits();
 }
 
 uint32_t BattleScene::BuildAfterUnits() {
+  if (!m_pHud) return plat::kFail;
+  // Own badges are the scene's sprite sheets 2 to 7.
+  plat::Texture* badges[6];
+  for (uint32_t k = 0; k < 6; ++k) badges[k] = m_Sheet[2 + k].pTexture;
+  if (plat::Failed(m_pHud->BuildFieldBillboards(badges))) return plat::kFail;
+  if (plat::Failed(m_pHud->BuildExchangeSprites())) return plat::kFail;
   if (!m_pStatusPanel) {
     m_pStatusPanel = CreateShipStatusPanel(m_pGraph);
     if (!m_pStatusPanel) return plat::kFail;
     m_pStatusPanel->m_bClassPicture = 1;
     if (!StartPanel(m_pStatusPanel, m_pDevice)) return plat::kFail;
   }
-  return 0;
+  return m_pHud->BuildExplosionPools();
 }
 
 void BattleScene::UpdateUnitPanel() {
@@ -201,7 +221,65 @@ void BattleScene::ShowSystemCursor(uint32_t flag) {
 
 uint32_t BattleScene::LoadBattleResources() {
   if (m_pSystemMenu) m_pSystemMenu->AllowTopEdge(0);
-  return 0;
+  return m_pHud ? m_pHud->LoadBattleResources(GetSetting(0)) : plat::kFail;
+}
+
+void BattleScene::UpdateRadar() {
+  if (m_pHud) m_pHud->UpdateRadar();
+}
+
+void BattleScene::SetHoldSign(uint32_t shown, uint32_t alpha) {
+  if (m_pHud) m_pHud->SetHoldSign(shown, alpha);
+}
+
+void BattleScene::RefreshPictureSet() {
+  if (m_pHud && (GetSetting(0) ? 1u : 0u) != m_pHud->LoadedSetting0()) (void)m_pHud->LoadBattleResources(GetSetting(0));
+}
+
+void BattleScene::UpdateCommandButtons() {
+  if (m_pHud) m_pHud->Menu().FrameMove();
+}
+
+void BattleScene::UpdateHud() {
+  if (!m_pHud) return;
+  (void)m_pHud->UpdateRulers();
+  m_pHud->UpdateCursorMode();
+}
+
+void BattleScene::ShowCommandButtons(uint32_t first, uint32_t count, uint32_t flag) {
+  if (m_pHud) m_pHud->Menu().ShowButtons(first, count, flag);
+}
+void BattleScene::ShowCommandCheckBoxes(uint32_t flag, uint32_t closeValue, uint32_t interceptValue) {
+  if (m_pHud) m_pHud->Menu().ShowCheckBoxes(flag, closeValue, interceptValue);
+}
+int32_t BattleScene::ClickedCommandButton() { return m_pHud ? m_pHud->Menu().ClickedButton() : -1; }
+int32_t BattleScene::HoverCommandCheckBoxes() { return m_pHud ? m_pHud->Menu().HoverAndClickCheckBoxes() : -1; }
+void BattleScene::DeactivateCommandButtons(int32_t except) {
+  if (m_pHud) m_pHud->Menu().DeactivateButtons(except);
+}
+void BattleScene::ActivateCommandButtons() {
+  if (m_pHud) m_pHud->Menu().ActivateButtons();
+}
+uint32_t BattleScene::CommandButtonHoldCount(uint32_t button) { return m_pHud ? m_pHud->Menu().HoldCount(button) : 0; }
+void BattleScene::LightCommandCheckBox(uint32_t box) {
+  if (m_pHud) m_pHud->Menu().LightCheckBox(box);
+}
+void BattleScene::HideCommandLine() {
+  if (m_pHud) m_pHud->HideCommandLine();
+}
+// The platform keeps cursor warps out of this movement.
+void BattleScene::GetMouseMove(int32_t* dx, int32_t* dy) {
+  if (!NQ_GetMouseMove(dx, dy)) *dx = *dy = 0;
+}
+int32_t BattleScene::UnitPanelPollSelection() { return m_pUnitPanel ? m_pUnitPanel->PollSelection() : -1; }
+void BattleScene::UnitPanelSetMousePick(uint32_t flag) {
+  if (m_pUnitPanel) m_pUnitPanel->m_bMouseInput = flag;
+}
+void BattleScene::OrganizeShowUnit(UnitRecord* unit, uint32_t own) {
+  if (m_pOrganizePanel) m_pOrganizePanel->ShowUnit(unit, int32_t(own));
+}
+void BattleScene::OrganizeShowFacility(FacilityRecord* facility) {
+  if (m_pOrganizePanel) m_pOrganizePanel->ShowFacility(facility);
 }
 
 void BattleScene::SetCamera(const float eye[3], const float at[3]) {

@@ -1,13 +1,14 @@
 // Scene 9: the tactical battle. The scene steps its BattleCore once a
 // frame and gives it the world through the BattleHost calls: scripts,
 // sounds, fades, clips, the system menu, the cursor and the input of the
-// scene base. Until the HUD and the 3D view are built, the battle shows
-// only its fades, its scripts and the names of the units it looks at.
+// scene base. Its BattleHud holds the pictures, the 2D display and the
+// command menu; the 3D view is still to come.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 #include "battle/battle_core.h"
+#include "battle/battle_hud.h"
 #include "scene/scene_base.h"
 
 class ShipStatusPanel;
@@ -29,6 +30,7 @@ public:
   uint32_t Render() override;
 
   battle::BattleCore* Core() { return m_pCore.get(); }
+  battle::BattleHud* Hud() { return m_pHud.get(); }
 
   // ---- BattleHost ----
   int32_t Rand() override;
@@ -50,11 +52,11 @@ public:
   uint32_t LoadBattleResources() override;
   uint32_t BuildBeforeUnits() override;
   uint32_t BuildAfterUnits() override;
-  void UpdateRadar() override {}
+  void UpdateRadar() override;
   void UpdateUnitPanel() override;
   void SetCamera(const float eye[3], const float at[3]) override;
   void QueueUnitName(const char* name, float x, float y) override;
-  void SetHoldSign(uint32_t, uint32_t) override {}
+  void SetHoldSign(uint32_t shown, uint32_t alpha) override;
   void StatusPanelSetup(uint32_t kind, int32_t side, uint32_t index, float x, float y, float z, uint32_t shown,
                         uint32_t grey) override;
   void StatusPanelLoadFace(uint32_t index, uint32_t keep) override;
@@ -78,11 +80,29 @@ public:
   void SetMousePos(int32_t x, int32_t y) override;
   void Trace(const char* text) override;
   void Error(const char* text) override;
+  void RefreshPictureSet() override;
+  void UpdateCommandButtons() override;
+  void UpdateHud() override;
+  void ShowCommandButtons(uint32_t first, uint32_t count, uint32_t flag) override;
+  void ShowCommandCheckBoxes(uint32_t flag, uint32_t closeValue, uint32_t interceptValue) override;
+  int32_t ClickedCommandButton() override;
+  int32_t HoverCommandCheckBoxes() override;
+  void DeactivateCommandButtons(int32_t except) override;
+  void ActivateCommandButtons() override;
+  uint32_t CommandButtonHoldCount(uint32_t button) override;
+  void LightCommandCheckBox(uint32_t box) override;
+  void HideCommandLine() override;
+  void GetMouseMove(int32_t* dx, int32_t* dy) override;
+  int32_t UnitPanelPollSelection() override;
+  void UnitPanelSetMousePick(uint32_t flag) override;
+  void OrganizeShowUnit(UnitRecord* unit, uint32_t own) override;
+  void OrganizeShowFacility(FacilityRecord* facility) override;
 
 private:
   template <class Fn>
   uint32_t ForEachPanel(Fn fn);
   std::unique_ptr<battle::BattleCore> m_pCore;
+  std::unique_ptr<battle::BattleHud> m_pHud;
   ShipStatusPanel* m_pStatusPanel = nullptr;
   UnitPanel* m_pUnitPanel = nullptr;
   UnitOrganizePanel* m_pOrganizePanel = nullptr;

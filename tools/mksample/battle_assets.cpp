@@ -86,6 +86,13 @@ SAMPLE_STEP(battle) {
   fortress.SetFacility(base);
   Preset(b, "fortress.sav", fortress);
 
+  // A fleet at the top edge and an enemy coming from the far one: time to
+  // order a withdrawal before they meet.
+  kit::BattleFixture withdraw;
+  withdraw.AddOwnUnit(0, {Ship(600, 0), Ship(500, 2), Ship(500, 3)}, 4);
+  withdraw.AddEnemyUnit({Foe(300), Foe(300)}, 2, 1, 4);
+  Preset(b, "withdraw.sav", withdraw);
+
   // The player's ship alone against six: he is lost in the first exchange.
   kit::BattleFixture last;
   last.AddOwnUnit(0, {Ship(1, 0)}, 0);

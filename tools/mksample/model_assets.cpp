@@ -14,6 +14,7 @@ namespace {
 kit::XMesh Shape(const std::string& kind, float size) {
   if (kind == "ship") return kit::XShip(size);
   if (kind == "sphere") return kit::XSphere(size, 16, 10);
+  if (kind == "plate") return kit::XBox(size / 2, 0.02f, size * 0.4330127f);
   return kit::XBox(size / 2, size / 2, size / 2);
 }
 
@@ -57,8 +58,9 @@ SAMPLE_STEP(model_assets) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream f(line);
     std::string member, kind;
-    float size = 1, r = 1, g = 1, bl = 1, a = 1, offset = 0;
+    float size = 1, r = 1, g = 1, bl = 1, a = 1, offset = 0, offsetY = 0, offsetZ = 0;
     if (!(f >> member >> kind >> size >> r >> g >> bl >> a >> offset)) continue;
+    f >> offsetY >> offsetZ;  // optional
     kit::XMesh mesh = Shape(kind, size);
     kit::XMaterial mat;
     mat.diffuse = {r, g, bl, a};
@@ -68,6 +70,8 @@ SAMPLE_STEP(model_assets) {
     kit::XFrame frame;
     frame.name = "Unit";
     frame.matrix[12] = offset;  // side by side when drawn at one place
+    frame.matrix[13] = offsetY;
+    frame.matrix[14] = offsetZ;
     frame.meshes.push_back(mesh);
     b.Archive("data\\quorvel.vlt").Add(member, kit::XTextBytes({frame}));
   }

@@ -62,6 +62,9 @@ std::vector<uint8_t> OrganizeSheet() {
   for (int i = 0; i < 4; ++i) p.push_back({90 + 102 * i, 240, 102, 52, frames[i]});
   p.push_back({450, 60, 50, 5, "", 0xFF40C040});
   p.push_back({450, 65, 50, 5, "", 0xFFC08030});
+  // The battle's own: the missile and the bar back of its exchange view.
+  p.push_back({450, 0, 32, 20, "", 0xFFF0F0A0});
+  p.push_back({450, 75, 50, 5, "", 0xFF404040});
   const char* looks[3] = {"", "+", "-"};
   for (int k = 0; k < 3; ++k) {
     p.push_back({98 * k, 300, 98, 37, std::string("CONFIRM") + looks[k]});

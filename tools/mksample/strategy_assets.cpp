@@ -1,9 +1,10 @@
 // The strategic map's pictures and stage tables: the strategy atlas
 // "sys\\strategy.png" with every rectangle the map cuts from it filled,
 // outlined and labelled (the ten tile kinds in their own colours, lit
-// bright and base dark), the map background "bg\\bg000.png", and the
-// seven stage tables stg1a..stg4b, made with the kit's stage table writer
-// from the invented stages below.
+// bright and base dark), the map background "bg\\bg000.png" (also the
+// title menu's and the save scene's), and the seven stage tables
+// stg1a..stg4b, made with the kit's stage table writer from the invented
+// stages below.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -116,24 +117,25 @@ std::vector<uint8_t> StrategyAtlas() {
   return c.Png();
 }
 
-// A dark starfield with a few faint nebulae, labelled in a corner.
+// A dark green starfield with a few faint nebulae, labelled in a corner
+// (the title's menu and the save scene show it too: green stays their cue).
 std::vector<uint8_t> MapBackground() {
-  kit::Canvas c(800, 600, 0xFF060812);
+  kit::Canvas c(800, 600, 0xFF081410);
   uint32_t seed = 12345;
   auto next = [&]() { return (seed = seed * 214013u + 2531011u) >> 16 & 0x7FFF; };
   for (int i = 0; i < 40; ++i) {
     const int cx = int(next() % 800), cy = int(next() % 600), r = 30 + int(next() % 60);
-    const uint32_t tint = i % 2 ? 0xFF101830 : 0xFF181028;
+    const uint32_t tint = i % 2 ? 0xFF102818 : 0xFF142414;
     for (int y = cy - r; y < cy + r; y += 2)
       for (int x = cx - r; x < cx + r; x += 2)
         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) c.Set(x, y, tint);
   }
   for (int i = 0; i < 500; ++i) {
     const uint32_t v = 0x60 + next() % 0x9F;
-    c.Set(int(next() % 800), int(next() % 600), 0xFF000000 | v << 16 | v << 8 | v);
+    c.Set(int(next() % 800), int(next() % 600), 0xFF000000 | (v * 3 / 4) << 16 | v << 8 | (v * 3 / 4));
   }
-  c.Outline(0, 0, 800, 600, 0xFF404860);
-  c.Text(12, 580, "BG000 MAP", 0xFF8090B0, 2);
+  c.Outline(0, 0, 800, 600, 0xFF406048);
+  c.Text(12, 580, "BG000 MAP", 0xFF80B090, 2);
   return c.Png();
 }
 
