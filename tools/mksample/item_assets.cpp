@@ -41,6 +41,7 @@ std::string ResultPage(uint32_t outcome) {
          line +
          "\"\n        MESSAGE \"\"\n        MESSAGE \"（STResult）\"\n        MESSAGE \"\"\n"
          "        OP 29 4294967295\n"
+         "        CLEARPAGE\n"
          "        OP 10\n"
          "        ENDSCN\n";
 }
