@@ -127,7 +127,6 @@ void StrategyScene::ReleaseTurnObjects() {
     DestroySaveLoadPanel(m_pSaveLoad);
     m_pSaveLoad = nullptr;
   }
-  DestroyFleetStep();
   DestroyItemUseWindow(m_pItemWindow);
   m_pItemWindow = nullptr;
 }

@@ -219,36 +219,6 @@ uint32_t StrategyScene::RunMissionBriefing() {
   }
 }
 
-// The fleet organiser is not built yet: this stand-in keeps the stored
-// organisation as it is and finishes at once, with the opening's fades.
-uint32_t StrategyScene::RunFleetOrganisation() {
-  switch (m_SecondaryStep) {
-    case 0:
-      m_bFleetStandIn = 1;
-      m_SecondaryStep = 1;
-      return 1;
-    case 1:
-      FadeFromBlack(kFadeMs);
-      m_SecondaryStep = 2;
-      return 1;
-    case 2:
-      if (IsFading()) return 1;
-      m_SecondaryStep = 22;
-      [[fallthrough]];
-    case 22:
-      if (!IsFleetOrganisationFinished()) return 1;
-      FadeToBlack(kFadeMs);
-      m_SecondaryStep = 6;
-      return 1;
-    case 6:
-      if (IsFading()) return 1;
-      [[fallthrough]];
-    default:
-      DestroyFleetStep();
-      m_SecondaryStep = 0;
-      return 0;
-  }
-}
-
-uint32_t StrategyScene::IsFleetOrganisationFinished() const { return m_bFleetStandIn; }
-void StrategyScene::DestroyFleetStep() { m_bFleetStandIn = 0; }
+// The fleet organiser's screen, faded in and out around the player's
+// organisation.
+uint32_t StrategyScene::RunFleetOrganisation() { return m_pGameData ? m_Fleet.Step(*this, *m_pGameData) : 0; }

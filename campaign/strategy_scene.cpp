@@ -196,21 +196,25 @@ struct DevicePhase {
 }  // namespace
 
 uint32_t StrategyScene::InitDeviceObjects(plat::Device* device) {
+  if (uint32_t hr = m_Fleet.InitDeviceObjects(device)) return hr;
   if (uint32_t hr = ForEachObject(DevicePhase{device, 0})) return hr;
   if (uint32_t hr = MapPanelsDevicePhase(0, device)) return hr;
   return SceneBase::InitDeviceObjects(device);
 }
 uint32_t StrategyScene::RestoreDeviceObjects() {
+  if (uint32_t hr = m_Fleet.RestoreDeviceObjects()) return hr;
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 1})) return hr;
   if (uint32_t hr = MapPanelsDevicePhase(1, nullptr)) return hr;
   return SceneBase::RestoreDeviceObjects();
 }
 uint32_t StrategyScene::InvalidateDeviceObjects() {
+  if (uint32_t hr = m_Fleet.InvalidateDeviceObjects()) return hr;
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 2})) return hr;
   if (uint32_t hr = MapPanelsDevicePhase(2, nullptr)) return hr;
   return SceneBase::InvalidateDeviceObjects();
 }
 uint32_t StrategyScene::DeleteDeviceObjects() {
+  if (uint32_t hr = m_Fleet.DeleteDeviceObjects()) return hr;
   if (uint32_t hr = ForEachObject(DevicePhase{nullptr, 3})) return hr;
   if (uint32_t hr = MapPanelsDevicePhase(3, nullptr)) return hr;
   return SceneBase::DeleteDeviceObjects();
@@ -254,6 +258,7 @@ uint32_t StrategyScene::FrameMove() {
     }
   }
 
+  if (!plat::Failed(hr) && !(flags & kMapPaused)) hr = m_Fleet.FrameMove();
   flags &= ~kMapPauseChanged;
   m_PauseLength = 0;
   m_pMapState->flags &= ~kStateBlinkChanged;
@@ -275,6 +280,7 @@ uint32_t StrategyScene::Render() {
   });
   RenderTurnObjects();
   RenderMapPanels();
+  m_Fleet.Render();
   return SceneBase::Render();
 }
 

@@ -12,6 +12,7 @@
 #include "campaign/map_looks.h"
 #include <memory>
 
+#include "campaign/fleet_organisation_run.h"
 #include "campaign/supply_rules.h"
 #include "campaign/turn_rules.h"
 #include "engine/csv_table.h"
@@ -172,8 +173,6 @@ public:
   uint32_t RunMissionBriefing();
   // The fleet organisation of the opening (secondary step).
   uint32_t RunFleetOrganisation();
-  uint32_t IsFleetOrganisationFinished() const;
-  void DestroyFleetStep();
   // The random source of the turn's rules (null: the project's).
   void SetTurnRandom(TurnRandom* random);
 
@@ -340,7 +339,7 @@ public:
   uint8_t m_SavedSecondary = 0, m_SavedMessageState = 0;
   uint32_t m_UnitSlotStates[kOwnUnitCount] = {};
   uint32_t m_bBriefingHidPanel[kFacilityCount] = {};
-  uint32_t m_bFleetStandIn = 0;
+  FleetOrganisationRun m_Fleet;
 
   // The supply phase's working state (not stored).
   SupplyTable m_SupplyCells;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/game_data_input.h"
 #include "gamedata/game_data.h"
 #include "gamedata/game_data_access.h"
 
@@ -111,23 +112,7 @@ void ChangeEverything(GameData& d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::unique_ptr<GameData> d(new GameData);
   if (size == 0) return 0;
-  const uint8_t mode = data[0];
-  ++data;
-  --size;
-  if (!(mode & 1)) {
-    std::memset(d.get(), 0, sizeof(GameData));
-    std::memcpy(d.get(), data, std::min(size, sizeof(GameData)));
-  } else {
-    std::memset(d.get(), (mode & 2) ? 0xFF : 0, sizeof(GameData));
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(d.get());
-    while (size >= 4) {
-      const size_t at = (size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16) % sizeof(GameData);
-      const size_t n = std::min({size_t(data[3]), size - 4, sizeof(GameData) - at});
-      std::memcpy(bytes + at, data + 4, n);
-      data += 4 + n;
-      size -= 4 + n;
-    }
-  }
+  (void)fuzz::GameDataFromInput(data, size, *d);
   TerminateGameDataTexts(*d);
   BindGameData(d.get());
   ReadEverything(*d);

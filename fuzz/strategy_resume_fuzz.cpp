@@ -121,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NQ_UpdateInput(kInputUpdateDevices);
     scene->FrameMove();
     scene->Render();
+    world->services.dev.Clear();  // the record of draws would grow without end
     world->clock.ms += (s & 0x80) ? 250 : 16;
   }
   kit::SceneServices::StopScene(*scene);

@@ -1,6 +1,7 @@
 #include "gamedata/fleet_plan.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -359,4 +360,52 @@ void CommitFleetPlan(GameData& data, const FleetPlan& plan) {
   // the old one.
   for (uint32_t i = 0; i < kOwnShipCount; ++i)
     if (!seated[i]) data.ownShips[i].captain = kNone;
+}
+
+namespace {
+
+int32_t Pick(FleetPlan& plan, uint32_t unit, uint32_t slot, uint8_t value, uint8_t FleetSlot::*half) {
+  if (unit >= kOwnUnitCount || slot >= kUnitShipSlots) return -1;
+  FleetSlot& target = plan.slots[unit][slot];
+  if (target.*half == value) {
+    target.*half = kNone;
+    return -1;
+  }
+  int32_t from = -1;
+  for (uint32_t u = 0; u < kOwnUnitCount && from < 0 && value != kNone; ++u)
+    for (uint32_t s = 0; s < kUnitShipSlots; ++s)
+      if (plan.slots[u][s].*half == value) {
+        plan.slots[u][s].*half = kNone;
+        from = int32_t(u * kUnitShipSlots + s);
+        break;
+      }
+  target.*half = value;
+  return from;
+}
+
+}  // namespace
+
+int32_t PickCharacter(FleetPlan& plan, uint32_t unit, uint32_t slot, uint8_t chara) {
+  return Pick(plan, unit, slot, chara, &FleetSlot::character);
+}
+
+int32_t PickShip(FleetPlan& plan, uint32_t unit, uint32_t slot, uint8_t ship) {
+  return Pick(plan, unit, slot, ship, &FleetSlot::ship);
+}
+
+void SwapSlots(FleetPlan& plan, uint32_t unit, uint32_t a, uint32_t b) {
+  if (unit >= kOwnUnitCount || a >= kUnitShipSlots || b >= kUnitShipSlots) return;
+  std::swap(plan.slots[unit][a], plan.slots[unit][b]);
+}
+
+void MapRowsToUnits(const FleetPlan& plan, uint32_t count, const uint8_t* entries, uint8_t* out, bool byChara) {
+  for (uint32_t i = 0; i < count; ++i) {
+    out[i] = kNone;
+    for (uint32_t u = 0; u < kOwnUnitCount && out[i] == kNone; ++u)
+      for (const FleetSlot& s : plan.slots[u])
+        if ((byChara ? s.character : s.ship) == entries[i]) {
+          out[i] = uint8_t(u);
+          break;
+        }
+  }
 }

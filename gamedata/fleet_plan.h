@@ -50,3 +50,15 @@ uint32_t ValidateFleetPlan(const GameData& data, const FleetPlan& plan, FleetChe
 // A seated ship is present with its slot's character as captain; an own
 // ship left in no unit has no captain; a unit left with no ship is absent.
 void CommitFleetPlan(GameData& data, const FleetPlan& plan);
+
+// Editing, keeping each character and ship in at most one slot. A pick of
+// what the slot already holds empties that half; a pick held elsewhere
+// moves from there. The slot it left is returned as unit * 6 + slot, or
+// -1 when it came from no other slot.
+int32_t PickCharacter(FleetPlan& plan, uint32_t unit, uint32_t slot, uint8_t chara);
+int32_t PickShip(FleetPlan& plan, uint32_t unit, uint32_t slot, uint8_t ship);
+// Swaps two slots of a unit, character and ship together.
+void SwapSlots(FleetPlan& plan, uint32_t unit, uint32_t a, uint32_t b);
+// For each entry, the first unit whose slot holds it (as character or as
+// ship), 255 for none.
+void MapRowsToUnits(const FleetPlan& plan, uint32_t count, const uint8_t* entries, uint8_t* out, bool byChara);

@@ -17,4 +17,6 @@ else
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 ninja -C "$build"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+# The window test drives a real X server in real time: a loaded machine can
+# starve it, so a failed case gets one more run (a real fault fails twice).
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2

@@ -83,11 +83,11 @@ TEST(SaveSceneE2e, SaveOverwriteDeleteAndLeaveToTheMap) {
   // The overwrite question: the dialog panel and the message window.
   EXPECT_GT(question.Differing(list, 240, 296, 560, 379), 10000u);
   EXPECT_GT(question.Differing(list, 100, 430, 700, 590), 10000u);
-  // Panel closed, then the picture fades out and the strategic map of the
-  // next stage fades in from black: its top bar and hex tiles show.
+  // Panel closed, then the picture fades out and the screen goes black
+  // (the map's stage opening then opens its message window below).
   EXPECT_LT(out.Brightness(100, 580), closed.Brightness(100, 580));
-  EXPECT_NE(end.At(400, 15), closed.At(400, 15)) << "the map's top bar";
-  EXPECT_GT(end.Differing(closed, 112, 36, 700, 590), 100000u) << "the map's hexes";
+  EXPECT_EQ(end.At(50, 580), 0u);
+  EXPECT_EQ(end.At(400, 300), 0u);
 
   // Slot 0 saved (and saved over), slot 1 deleted: a full-size record
   // with used 0; the settings file written at exit remembers slot 2.

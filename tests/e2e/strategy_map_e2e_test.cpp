@@ -15,6 +15,7 @@
 #include "engine/vlt.h"
 #include "panels/save_slot.h"
 #include "tests/e2e/e2e_util.h"
+#include "tests/e2e/stage_save.h"
 #include "tests/kit/save_writer.h"
 #include "tests/kit/stage_table_writer.h"
 #include "tests/kit/vlt_writer.h"
@@ -96,16 +97,28 @@ TEST(StrategyMap, TheStageMapWithItsUnitsFacilitiesAndCursor) {
     table.Enemy(i, e);
   }
   ASSERT_TRUE(UseStageTable(dir, table));
+  // The stage read into the sample's campaign as the opening reads it; the
+  // run starts at the map start (the opening's organisation waits for the
+  // player), the own units out of the way in the bottom-right corner.
+  ASSERT_TRUE(e2e::WriteStageSave(dir, &table, [](GameData& d) {
+    d.stage = 0;
+    d.mapState.phase = 3;
+    d.mapState.subStep = 0;
+    for (UnitRecord& u : d.ownUnits) {
+      u.hexX = u.targetX = 11;
+      u.hexY = u.targetY = 11;
+      u.lastLink = 0;
+    }
+  }));
   {
     std::ofstream ev(dir + "/events.txt");
-    // The stage opening's pages (opening, briefing) and the movement
-    // notice read with Space; then the pointer over a hex and away.
-    for (int f = 40; f < 700; f += 20) ev << f << " key down 0x39\n" << f + 2 << " key up 0x39\n";
-    ev << "800 mouse move " << Left(5) + 30 << " " << Top(5, 7) + 38 << "\n"
-       << "820 mouse move 40 300\n";
+    // The movement notice read with Space; then the pointer over a hex and away.
+    for (int f = 100; f <= 250; f += 15) ev << f << " key down 0x39\n" << f + 1 << " key up 0x39\n";
+    ev << "300 mouse move " << Left(5) + 30 << " " << Top(5, 7) + 38 << "\n"
+       << "320 mouse move 40 300\n";
   }
-  const e2e::RunResult r =
-      e2e::RunDriver(dir, "--scene 8 --frames 830 --events events.txt --capture 810:lit.png --capture 828:off.png");
+  const e2e::RunResult r = e2e::RunDriver(
+      dir, "--load 0 --scene 8 --frames 330 --events events.txt --capture 310:lit.png --capture 328:off.png");
   ASSERT_EQ(r.exitCode, 0) << r.out;
   Frame lit, off;
   ASSERT_TRUE(e2e::ReadRgb(dir + "/lit.png", lit.rgb, lit.w, lit.h));

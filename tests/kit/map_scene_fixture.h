@@ -144,8 +144,15 @@ protected:
     scene->SetClassTable(&tables);
     ASSERT_EQ(services.StartScene(*scene), 0u);
     SetUiScene(scene);
-    for (uint32_t i = 0; i < frames && game.data.mapState.phase <= uint8_t(MapPhase::kMapStart); ++i) Frame();
+    for (uint32_t i = 0; i < frames && game.data.mapState.phase <= uint8_t(MapPhase::kMapStart); ++i) {
+      FinishFleetOrganisation();
+      Frame();
+    }
     if (game.data.mapState.phase == uint8_t(MapPhase::kMovement)) AdvanceMovementNotice(frames);
+  }
+  // The stage opening's fleet organiser, once up, as finished by the player.
+  void FinishFleetOrganisation() {
+    if (scene && scene->m_Fleet.Organizer()) scene->m_Fleet.Organizer()->m_bBusy = 0;
   }
   // The movement phase's notice read (Enter) until the player sets moves.
   void AdvanceMovementNotice(uint32_t frames = 400) {

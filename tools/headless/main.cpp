@@ -251,9 +251,11 @@ bool ReadEvents(const std::string& path, HeadlessApp& app) {
     Event e;
     if (!(ss >> frame >> e.what)) continue;
     if (e.what == "pick") {
-      // The rest of the line is the path, spaces and all.
+      // The rest of the line is the path, spaces and all, up to a " #" comment.
       std::string rest;
       std::getline(ss >> std::ws, rest);
+      size_t comment = rest.find(" #");
+      if (comment != std::string::npos) rest.erase(comment);
       while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
       e.args.push_back(rest);
     } else {

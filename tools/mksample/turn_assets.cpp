@@ -1,7 +1,8 @@
 // The weekly turn's story programs, each running one scenario page from
-// tools/sample/turn/ into "data\\script.vlt": the stage opening (which
-// also gives a few items), the briefing, the ending, the game over and the
-// five weekly events (each counting its own story counter).
+// tools/sample/turn/ into "data\\script.vlt": the briefing, the ending,
+// the game over and the five weekly events (each counting its own story
+// counter). The stage opening's program comes with the fleet organiser's
+// sample (script_assets.cpp).
 #include <string>
 
 #include "tests/kit/script_asm.h"
@@ -12,7 +13,7 @@ SAMPLE_STEP(turn) {
     const char* program;
     const char* scenario;
   } kPrograms[] = {
-      {"STOpening.bin", "stopening"}, {"STMission.bin", "stmission"}, {"STEnding.bin", "stending"},
+      {"STMission.bin", "stmission"}, {"STEnding.bin", "stending"},
       {"GameOver.bin", "gameover"},   {"STHex.bin", "sthex"},         {"STItem.bin", "stitem"},
       {"STLover.bin", "stlover"},     {"STChara.bin", "stchara"},     {"STCommon.bin", "stcommon"},
   };
