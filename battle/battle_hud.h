@@ -9,6 +9,7 @@
 #include "battle/battle_catalogue.h"
 #include "battle/battle_command_menu.h"
 #include "battle/battle_core.h"
+#include "battle/battle_pieces.h"
 
 class Billboard;
 class GraphicsSystem;
@@ -97,6 +98,10 @@ public:
   plat::Texture* GetTexture(uint32_t slot) const { return slot < kHudTextureCount ? m_pTextures[slot] : nullptr; }
   Sprite* GetMissileSprite(uint32_t n) const { return n < kHudMissileSprites ? m_pMissiles[n] : nullptr; }
   Sprite* GetExplosionSprite(uint32_t n) const { return n < kHudExplosionSprites ? m_pExplosions[n] : nullptr; }
+  // Everything the field and exchange views draw.
+  BattlePieces Pieces() const {
+    return BattlePieces{m_pModels, m_pBillboards, m_pSprites, m_pMissiles, m_pExplosions, m_pTextures};
+  }
   uint32_t CursorMode() const { return m_nCursorMode; }
   int32_t CursorCounter() const { return m_nCursorCounter; }
 

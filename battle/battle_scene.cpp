@@ -99,14 +99,16 @@ uint32_t BattleScene::Render() {
     m_pUnitPanel->Render();
   }
   if (m_pOrganizePanel) m_pOrganizePanel->Render();
-  if (m_pStatusPanel && m_pCore->m_nPhase == battle::kPhaseEngage && m_pCore->m_nEngageStep == 2)
-    m_pStatusPanel->Render();
   if (m_pHud) {
     m_pHud->RenderCentreCursor();
     m_pHud->RenderRulers();
     m_pHud->RenderClock();
     m_pHud->RenderUnitInfo();
     m_pHud->RenderCommandOverlay();
+    const battle::BattlePieces pieces = m_pHud->Pieces();
+    m_Field.Render(*m_pCore, pieces, IsMenuOpen());
+    m_Exchange.RenderExchangeView(*m_pCore, pieces, m_pStatusPanel);
+    m_Exchange.RenderExplosions(*m_pCore, pieces);
   }
   return SceneBase::Render();
 }

@@ -2,12 +2,15 @@
 // frame and gives it the world through the BattleHost calls: scripts,
 // sounds, fades, clips, the system menu, the cursor and the input of the
 // scene base. Its BattleHud holds the pictures, the 2D display and the
-// command menu; the 3D view is still to come.
+// command menu; its FieldView and ExchangeView draw the field and the
+// exchange window.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 #include "battle/battle_core.h"
+#include "battle/battle_field_view.h"
+#include "battle/exchange_view.h"
 #include "battle/battle_hud.h"
 #include "scene/scene_base.h"
 
@@ -103,6 +106,8 @@ private:
   uint32_t ForEachPanel(Fn fn);
   std::unique_ptr<battle::BattleCore> m_pCore;
   std::unique_ptr<battle::BattleHud> m_pHud;
+  battle::FieldView m_Field;
+  battle::ExchangeView m_Exchange;
   ShipStatusPanel* m_pStatusPanel = nullptr;
   UnitPanel* m_pUnitPanel = nullptr;
   UnitOrganizePanel* m_pOrganizePanel = nullptr;

@@ -52,3 +52,27 @@ static void BM_SpriteFrame966Quads(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_SpriteFrame966Quads, plat::RecordingDevice)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_SpriteFrame966Quads, bench::NullDevice)->Unit(benchmark::kMicrosecond);
+
+// 4,000 queued quads released (in queue order) before the frame is drawn.
+static void BM_ReleaseQuad4000Queued(benchmark::State& state) {
+  bench::NullDevice dev;
+  GraphicsSystem* g = NQ_CreateGraphicsSystem(4000);
+  g->InitDeviceObjects(&dev);
+  g->RestoreDeviceObjects();
+  std::vector<SpriteQuad*> quads(4000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (SpriteQuad*& q : quads) {
+      q = g->CreateQuad(0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1);
+      g->Queue(q);
+    }
+    state.ResumeTiming();
+    for (SpriteQuad* q : quads) g->ReleaseQuad(q, 1);
+    state.PauseTiming();
+    if (g->QueuedCount() != 0) state.SkipWithError("released quads stayed queued");
+    g->Render();
+    state.ResumeTiming();
+  }
+  NQ_DestroyGraphicsSystem(g);
+}
+BENCHMARK(BM_ReleaseQuad4000Queued)->Unit(benchmark::kMicrosecond);

@@ -57,11 +57,27 @@ void SortByDepth(SpriteQuad** a, SpriteQuad** scratch, uint32_t n) {
 }  // namespace
 
 GraphicsSystem::GraphicsSystem(uint32_t capacity)
-    : m_DrawList(capacity, nullptr), m_SortScratch(capacity, nullptr), m_Capacity(capacity) {}
+    : m_DrawList(capacity, nullptr), m_SortScratch(capacity, nullptr), m_Capacity(capacity) {
+  m_Released.reserve(capacity);
+}
 
 GraphicsSystem::~GraphicsSystem() {
   InvalidateDeviceObjects();
   DeleteDeviceObjects();
+  for (SpriteQuad* q : m_Released) delete q;
+}
+
+// Takes the released quads' entries out of the list (keeping the order of
+// the rest) and frees them.
+void GraphicsSystem::DropReleased() {
+  if (m_ReleasedEntries == 0) return;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < m_Count; ++i)
+    if (!m_DrawList[i]->released) m_DrawList[kept++] = m_DrawList[i];
+  m_Count = kept;
+  m_ReleasedEntries = 0;
+  for (SpriteQuad* q : m_Released) delete q;
+  m_Released.clear();
 }
 
 GraphicsSystem* NQ_CreateGraphicsSystem(uint32_t capacity) {
@@ -138,20 +154,24 @@ uint32_t GraphicsSystem::ReleaseQuad(SpriteQuad* quad, uint32_t releaseTexture) 
   if (!quad) return plat::kFail;
   if (releaseTexture && quad->pTexture) delete quad->pTexture;
   quad->pTexture = nullptr;
-  // A quad must not stay in this frame's list once it is gone.
-  for (uint32_t i = 0; i < m_Count; ++i) {
-    if (m_DrawList[i] != quad) continue;
-    std::memmove(&m_DrawList[i], &m_DrawList[i + 1], sizeof(SpriteQuad*) * (m_Count - i - 1));
-    --m_Count;
-    --i;
+  // A quad in this frame's list is not drawn any more, and lives on until
+  // the list lets go of it.
+  if (quad->queued == 0 || quad->released) {
+    if (!quad->released) delete quad;
+    return 0;
   }
-  delete quad;
+  quad->released = true;
+  m_ReleasedEntries += quad->queued;
+  m_Released.push_back(quad);
   return 0;
 }
 
 uint32_t GraphicsSystem::Queue(SpriteQuad* quad) {
-  if (m_DrawList.empty() || m_Count >= m_Capacity || !quad) return plat::kFail;
+  if (m_DrawList.empty() || !quad || quad->released) return plat::kFail;
+  if (m_Count >= m_Capacity) DropReleased();
+  if (m_Count >= m_Capacity) return plat::kFail;
   m_DrawList[m_Count++] = quad;
+  ++quad->queued;
   return 0;
 }
 
@@ -274,7 +294,7 @@ uint32_t GraphicsSystem::Render() {
 
     for (uint32_t i = 0; i < m_Count; ++i) {
       SpriteQuad* q = m_DrawList[i];
-      if (!(q->drawFlags & kQuadDrawn)) continue;
+      if (q->released || !(q->drawFlags & kQuadDrawn)) continue;
       d->SetTexture(0, q->pTexture);
       plat::Matrix m = plat::Multiply(plat::Multiply(q->rotation, q->scaling), q->translation);
       uint32_t n = std::min<uint32_t>(q->vertexCount, 4);
@@ -299,6 +319,10 @@ uint32_t GraphicsSystem::Render() {
     d->SetRenderState(plat::RS::DestBlend, savedDest);
     d->SetTextureStageState(0, plat::TSS::AlphaOp, savedAlphaOp);
   }
+  for (uint32_t i = 0; i < m_Count; ++i) m_DrawList[i]->queued = 0;
   m_Count = 0;
+  m_ReleasedEntries = 0;
+  for (SpriteQuad* q : m_Released) delete q;
+  m_Released.clear();
   return 0;
 }

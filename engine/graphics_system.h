@@ -31,6 +31,10 @@ struct SpriteQuad {
   uint32_t primCount = 2;
   uint32_t vertexCount = 4;
   uint32_t drawFlags = 0;
+  // Entries in this frame's list, and released while it still has some
+  // (the system frees it when the list is drawn).
+  uint32_t queued = 0;
+  bool released = false;
 };
 
 class GraphicsSystem {
@@ -72,7 +76,7 @@ public:
   // Draws this frame's list, sorted by depth, and empties it.
   uint32_t Render();
 
-  uint32_t QueuedCount() const { return m_Count; }
+  uint32_t QueuedCount() const { return m_Count - m_ReleasedEntries; }
   uint32_t Capacity() const { return m_Capacity; }
   uint32_t TextureFormat() const { return m_TextureFormat; }  // a kFmt code
 
@@ -82,6 +86,11 @@ private:
   plat::VertexBuffer* m_pVB = nullptr;
   std::vector<SpriteQuad*> m_DrawList;
   std::vector<SpriteQuad*> m_SortScratch;
+  // Quads released while queued: their entries are passed over and they
+  // are freed once the list is drawn or squeezed.
+  std::vector<SpriteQuad*> m_Released;
+  uint32_t m_ReleasedEntries = 0;
+  void DropReleased();
   uint32_t m_Capacity = 0;
   uint32_t m_Count = 0;
   bool m_bStates = false;  // the drawing states are ready (made with the buffer)

@@ -40,6 +40,7 @@ TextTexture::TextTexture(GraphicsSystem* system, FontBlock* font, uint32_t capac
   if (m_PageCount > kMaxPages) m_PageCount = kMaxPages;
 
   m_Cells.resize(m_SlotCount);
+  m_CellOfCode.assign(0x10000, kNoCell);
   m_Draws.resize(m_SlotCount);
   for (uint32_t p = 0; p < m_PageCount; ++p) m_PageLists[p].resize(m_SlotCount);
   m_pSprites.assign(m_SlotCount, nullptr);
@@ -168,12 +169,7 @@ uint32_t TextTexture::GetColour(uint8_t* a, uint8_t* r, uint8_t* g, uint8_t* b) 
 }
 
 bool TextTexture::DrawChar(uint16_t code, float x, float y, float z, uint32_t colour) {
-  GlyphCell* cell = nullptr;
-  for (GlyphCell& c : m_Cells)
-    if (c.code == code) {
-      cell = &c;
-      break;
-    }
+  GlyphCell* cell = m_CellOfCode[code] != kNoCell ? &m_Cells[m_CellOfCode[code]] : nullptr;
   if (!cell) {
     // Least recently used: the greatest age, the first among equals. Cells
     // without a page texture cannot take a glyph and are passed over, so
@@ -190,9 +186,12 @@ bool TextTexture::DrawChar(uint16_t code, float x, float y, float z, uint32_t co
     uint32_t pitch = 0;
     if (page->Lock(&bits, &pitch) != plat::kOk) return false;
     bool drawn = m_Font.Blit(nullptr, code, bits, pitch, oldest->column, oldest->row) == 0;
-    page->Unlock();
+    // Only the cell's rectangle changed.
+    page->UnlockRect(oldest->column * m_FullWidth, oldest->row * m_Height, m_FullWidth, m_Height);
     if (!drawn) return false;
+    if (oldest->code) m_CellOfCode[oldest->code] = kNoCell;
     oldest->code = code;
+    m_CellOfCode[code] = uint32_t(oldest - m_Cells.data());
     cell = oldest;
   }
   cell->age = 0;

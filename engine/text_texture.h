@@ -69,6 +69,9 @@ public:
   uint32_t m_CellsPerRow = 0, m_RowsPerPage = 0, m_CellsPerPage = 0;
   uint32_t m_PageCount = 0;
   std::vector<GlyphCell> m_Cells;
+  // The cell holding each code (kNoCell when none does).
+  static constexpr uint32_t kNoCell = 0xFFFFFFFF;
+  std::vector<uint32_t> m_CellOfCode;
   std::vector<GlyphDraw> m_Draws;
   // This frame's draws of each page, in queue order.
   std::vector<GlyphDraw*> m_PageLists[kMaxPages];

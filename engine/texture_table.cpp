@@ -1,5 +1,6 @@
 #include "engine/texture_table.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/vlt.h"
@@ -139,8 +140,12 @@ plat::Texture* CreateTexture(uint32_t width, uint32_t height, plat::TexFormat fo
   uint32_t pitch = 0;
   if (!plat::Failed(t->Lock(&bits, &pitch)) && bits) {
     auto* p = static_cast<uint8_t*>(bits);
-    for (uint32_t y = 0; y < t->Height(); ++y)
-      for (uint32_t i = 0; i < t->Width() * plat::BytesPerPixel(format); ++i) p[size_t(y) * pitch + i] = 0;
+    const size_t row = size_t(t->Width()) * plat::BytesPerPixel(format);
+    if (pitch == row) {
+      std::memset(p, 0, row * t->Height());
+    } else {
+      for (uint32_t y = 0; y < t->Height(); ++y) std::memset(p + size_t(y) * pitch, 0, row);
+    }
     t->Unlock();
   }
   NQ_Trace("CreateTexture Success Total %d", int(g_table.count));

@@ -76,6 +76,11 @@ struct Light {
   float range = 0, falloff = 0, attenuation0 = 0, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
 };
 
+// What a device has sent to the graphics library so far.
+struct DeviceStats {
+  uint64_t drawCalls = 0;
+};
+
 struct DeviceCaps {
   uint32_t maxTextureWidth = 0, maxTextureHeight = 0;
   bool srcBlendSrcAlpha = false, destBlendInvSrcAlpha = false, textureAlpha = false;
@@ -93,6 +98,12 @@ public:
   // bits and pitch (bytes per row) of level 0.
   virtual HResult Lock(void** bits, uint32_t* pitch) = 0;
   virtual HResult Unlock() = 0;
+  // Unlock when only the rectangle (x, y, w, h) was written: the upload
+  // may be limited to it.
+  virtual HResult UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    (void)x, (void)y, (void)w, (void)h;
+    return Unlock();
+  }
 };
 
 class VertexBuffer {
@@ -154,6 +165,10 @@ public:
   // The last presented 800 x 600 frame (or the back buffer before any
   // Present), as ARGB, top row first.
   virtual bool ReadPixels(std::vector<uint32_t>& argb) = 0;
+
+  // Counters of the calls that reached the graphics library (tests and
+  // benchmarks; a device that sends nothing counts nothing).
+  virtual DeviceStats Stats() const { return {}; }
 
   // The movie player's picture while the game's Render/Present are held:
   // shows the last presented frame with the w x h ARGB image (top row

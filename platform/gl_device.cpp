@@ -1,13 +1,22 @@
 // The graphics device on OpenGL 2.1 (compatibility profile). The game
-// draws into an 800 x 600 framebuffer object; Present copies it, scaled and
-// letterboxed, to the window. Fixed-function GL does the lighting and the
-// texture stages, which compute what Direct3D 8's fixed function does.
+// draws into one of two 800 x 600 framebuffer objects; Present copies it,
+// scaled and letterboxed, to the window and turns to the other, which
+// keeps the presented frame for the movie overlay and read-back.
+// Fixed-function GL does the lighting and the texture stages, which
+// compute what Direct3D 8's fixed function does.
+//
+// Screen-space triangles drawn one after another with the same states
+// and texture are gathered and sent as one draw from a streamed vertex
+// buffer when something else comes (a state that changes, another kind
+// of draw, a clear, an upload, Present): the order of Direct3D's draws,
+// and so every pixel, stays. States reach GL only when they changed.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -56,7 +65,29 @@ public:
     return kOk;
   }
   HResult Unlock() override;
+  HResult UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) override;
   bool Upload();
+  // Every texel's alpha in the texel rectangle [x0, x1] x [y0, y1] is full
+  // (a format without alpha, or one with it all set there): drawn with full
+  // vertex alpha it covers what lies behind. Kept by blocks of texels, as
+  // pictures sit in the corner of larger power-of-two textures.
+  bool OpaqueIn(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
+    if (!HasAlpha()) return true;
+    for (uint32_t by = y0 / kBlock; by <= y1 / kBlock; ++by)
+      for (uint32_t bx = x0 / kBlock; bx <= x1 / kBlock; ++bx) {
+        if (m_opaqueBlock[size_t(by) * m_blocksX + bx]) continue;
+        // A block the rectangle covers only in part is looked at texel by texel.
+        const uint32_t bx0 = std::max(x0, bx * kBlock), bx1 = std::min(x1, bx * kBlock + kBlock - 1);
+        const uint32_t by0 = std::max(y0, by * kBlock), by1 = std::min(y1, by * kBlock + kBlock - 1);
+        const bool whole = bx0 == bx * kBlock && by0 == by * kBlock && bx1 == bx * kBlock + kBlock - 1 &&
+                           by1 == by * kBlock + kBlock - 1;
+        if (whole || !TexelsOpaque(bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1)) return false;
+      }
+    return true;
+  }
+  bool HasAlpha() const {
+    return m_format == TexFormat::A8R8G8B8 || m_format == TexFormat::A4R4G4B4 || m_format == TexFormat::A1R5G5B5;
+  }
   void Orphan() {  // the device went first: the GL name died with its context
     m_dev = nullptr;
     m_name = 0;
@@ -72,6 +103,11 @@ private:
   std::vector<uint8_t> m_pixels;
   GLuint m_name = 0;
   bool m_locked = false;
+  static constexpr uint32_t kBlock = 16;
+  uint32_t m_blocksX = 0;
+  std::vector<uint8_t> m_opaqueBlock;
+  bool TexelsOpaque(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
+  void UpdateOpacity(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 };
 
 class GlVertexBuffer final : public VertexBuffer {
@@ -156,6 +192,7 @@ public:
     return kOk;
   }
   void ForceLoss() override {
+    FlushBatch();
     m_lost = true;
     m_lossReported = false;
   }
@@ -164,12 +201,18 @@ public:
   // As on Direct3D, a lost device accepts a scene and draws nothing;
   // only Present and TestCooperativeLevel report the loss.
   HResult BeginScene() override { return kOk; }
-  HResult EndScene() override { return kOk; }
+  HResult EndScene() override {
+    FlushBatch();
+    return kOk;
+  }
   HResult Present() override;
 
   HResult SetRenderState(RS s, uint32_t v) override {
     if (uint32_t(s) >= uint32_t(RS::Count)) return kFail;
+    if (m_rs[uint32_t(s)] == v) return kOk;
+    FlushBatch();
     m_rs[uint32_t(s)] = v;
+    m_dirty |= kDirtyRs | kDirtyLight | (s == RS::TextureFactor ? uint32_t(kDirtyTss) : 0u);
     return kOk;
   }
   uint32_t GetRenderState(RS s) const override {
@@ -177,7 +220,10 @@ public:
   }
   HResult SetTextureStageState(uint32_t stage, TSS s, uint32_t v) override {
     if (stage >= kStages || uint32_t(s) >= uint32_t(TSS::Count)) return kFail;
+    if (m_tss[stage][uint32_t(s)] == v) return kOk;
+    FlushBatch();
     m_tss[stage][uint32_t(s)] = v;
+    m_dirty |= kDirtyTss;
     return kOk;
   }
   uint32_t GetTextureStageState(uint32_t stage, TSS s) const override {
@@ -186,12 +232,16 @@ public:
   }
   HResult SetTexture(uint32_t stage, Texture* tex) override {
     if (stage >= kStages) return kFail;
+    if (m_tex[stage] == tex) return kOk;
+    FlushBatch();
     m_tex[stage] = static_cast<GlTexture*>(tex);
+    m_dirty |= kDirtyTex;
     return kOk;
   }
   HResult SetTransform(Transform w, const Matrix& m) override {
     if (uint32_t(w) > 2) return kFail;
     m_xf[uint32_t(w)] = m;
+    m_dirty |= kDirtyXf;
     return kOk;
   }
   HResult GetTransform(Transform w, Matrix* m) const override {
@@ -201,21 +251,28 @@ public:
   }
   HResult SetMaterial(const Material& m) override {
     m_material = m;
+    m_dirty |= kDirtyLight;
     return kOk;
   }
   HResult SetLight(uint32_t i, const Light& l) override {
     if (i >= kMaxLights) return kFail;
     m_lights[i] = l;
+    m_dirty |= kDirtyLight;
     return kOk;
   }
   HResult LightEnable(uint32_t i, bool on) override {
     if (i >= kMaxLights) return kFail;
     m_lightOn[i] = on;
+    m_dirty |= kDirtyLight;
     return kOk;
   }
   HResult SetViewport(int x, int y, int w, int h, float minZ, float maxZ) override {
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > kW || y + h > kH) return kFail;
-    m_vp = {x, y, w, h, minZ, maxZ};
+    const Viewport vp{x, y, w, h, minZ, maxZ};
+    if (std::memcmp(&vp, &m_vp, sizeof vp) == 0) return kOk;
+    FlushBatch();
+    m_vp = vp;
+    m_dirty |= kDirtyVp;
     return kOk;
   }
 
@@ -267,6 +324,8 @@ public:
   // only the game's own requests (NQ_SetMousePos) move it.
   void SetCursorPosition(int, int) override {}
 
+  DeviceStats Stats() const override { return m_stats; }
+
   bool ReadPixels(std::vector<uint32_t>& argb) override;
   HResult PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, int dstX, int dstY, int dstW,
                          int dstH) override;
@@ -279,6 +338,12 @@ public:
       if (s == t) s = nullptr;
     m_textures.erase(std::remove(m_textures.begin(), m_textures.end(), t), m_textures.end());
   }
+  // A texture's pixels or name change: what was drawn with it before goes
+  // out first, and GL's binding of the units is no longer known.
+  void TextureChanging() {
+    FlushBatch();
+    ForgetBindings();
+  }
   void AddTexture(GlTexture* t) { m_textures.push_back(t); }
 
 private:
@@ -286,11 +351,33 @@ private:
     int x, y, w, h;
     float minZ, maxZ;
   };
+  // What changed since the states last went to GL.
+  enum : uint32_t {
+    kDirtyRs = 1, kDirtyTss = 2, kDirtyTex = 4, kDirtyVp = 8, kDirtyXf = 16, kDirtyLight = 32, kDirtyFbo = 64,
+    kDirtyAll = 127
+  };
   void ResetState();
-  void ApplyState(bool pretransformed, bool hasDiffuse);
+  void ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff);
   void ApplyStage(uint32_t stage, bool enabled);
   void ApplyLighting(bool hasDiffuse);
   HResult Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx, uint32_t nIdx);
+  bool CoversBehind(const uint8_t* v, uint32_t n, uint32_t stride) const;
+  void FlushBatch();
+  void SetArrays(const uint8_t* base, uint32_t stride);
+  void PrepareBack(bool overwritten);
+  void ForgetBindings() {
+    for (uint32_t s = 0; s < kStages; ++s) {
+      m_boundTex[s] = ~0u;
+      m_texOn[s] = -1;
+    }
+    m_dirty |= kDirtyTex;
+  }
+  void ForgetAll() {
+    ForgetBindings();
+    for (bool& e : m_envSet) e = false;
+    m_dirty = kDirtyAll;
+    m_appliedMode = -1;
+  }
   void BlitToWindow(GLuint fromFbo);
   bool MakeTarget(GLuint& fbo, GLuint& tex, GLuint* depth);
 
@@ -299,9 +386,14 @@ private:
   DeviceCaps m_caps;
   GLuint m_fbo = 0, m_colour = 0, m_depth = 0;      // the game's back buffer
   GLuint m_lastFbo = 0, m_lastTex = 0;              // the last presented game frame
-  GLuint m_shownFbo = 0, m_shownTex = 0;            // what the window shows now
+  GLuint m_shownFbo = 0, m_shownTex = 0;            // the movie overlay's frame
   GLuint m_movieTex = 0;
+  GLuint m_vbo = 0;                                 // the stream the batches go out from
   bool m_presented = false;
+  bool m_overlayShown = false;  // the window shows the overlay's frame, not the last one
+  // The back buffer is the other target and still has to take the last
+  // frame's pixels, which Direct3D's back buffer would keep.
+  bool m_backStale = false;
   bool m_lost = false, m_lossReported = false;
   bool m_cursorShown = true;
 
@@ -317,19 +409,73 @@ private:
   GlVertexBuffer* m_stream = nullptr;
   uint32_t m_streamStride = 0;
   std::vector<GlTexture*> m_textures;
+
+  // The batch: screen-space triangles of one vertex layout, all drawn with
+  // the current states (any change sends it first).
+  std::vector<uint8_t> m_batch;
+  uint32_t m_batchVertices = 0, m_batchFvf = 0, m_batchStride = 0;
+  bool m_batchBlendOff = false;
+
+  // What GL holds now.
+  uint32_t m_dirty = kDirtyAll;
+  int m_appliedMode = -1;  // 1 screen space, 0 transformed, -1 unknown
+  bool m_appliedDiffuse = false, m_appliedBlendOff = false;
+  GLuint m_boundTex[kStages] = {~0u, ~0u};
+  int m_texOn[kStages] = {-1, -1};
+  bool m_envSet[kStages] = {};
+  DeviceStats m_stats;
 };
 
 GlTexture::~GlTexture() {
   if (m_dev) {
     m_dev->MakeCurrent();
+    m_dev->TextureChanging();
     if (m_name) glDeleteTextures(1, &m_name);
     m_dev->ForgetTexture(this);
   }
 }
 
+bool GlTexture::TexelsOpaque(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const {
+  const uint32_t bpp = BytesPerPixel(m_format);
+  for (uint32_t y = y0; y < y0 + h; ++y) {
+    const uint8_t* row = m_pixels.data() + (size_t(y) * m_w + x0) * bpp;
+    switch (m_format) {
+      case TexFormat::A8R8G8B8:
+        for (uint32_t x = 0; x < w; ++x)
+          if (row[4 * x + 3] != 0xFF) return false;
+        break;
+      case TexFormat::A4R4G4B4:
+        for (uint32_t x = 0; x < w; ++x)
+          if ((row[2 * x + 1] & 0xF0) != 0xF0) return false;
+        break;
+      case TexFormat::A1R5G5B5:
+        for (uint32_t x = 0; x < w; ++x)
+          if (!(row[2 * x + 1] & 0x80)) return false;
+        break;
+      default: return true;  // no alpha: GL reads it as full
+    }
+  }
+  return true;
+}
+
+// Brings the blocks that the written rectangle touches up to date.
+void GlTexture::UpdateOpacity(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  if (!HasAlpha()) return;
+  m_blocksX = (m_w + kBlock - 1) / kBlock;
+  const uint32_t blocksY = (m_h + kBlock - 1) / kBlock;
+  if (m_opaqueBlock.size() != size_t(m_blocksX) * blocksY) m_opaqueBlock.assign(size_t(m_blocksX) * blocksY, 0);
+  for (uint32_t by = y / kBlock; by <= (y + h - 1) / kBlock; ++by)
+    for (uint32_t bx = x / kBlock; bx <= (x + w - 1) / kBlock; ++bx) {
+      const uint32_t x0 = bx * kBlock, y0 = by * kBlock;
+      m_opaqueBlock[size_t(by) * m_blocksX + bx] =
+          TexelsOpaque(x0, y0, std::min(kBlock, m_w - x0), std::min(kBlock, m_h - y0)) ? 1 : 0;
+    }
+}
+
 bool GlTexture::Upload() {
   if (!m_dev) return false;
   m_dev->MakeCurrent();
+  m_dev->TextureChanging();
   if (!m_name) glGenTextures(1, &m_name);
   GlFormat f = GlFormatOf(m_format);
   glBindTexture(GL_TEXTURE_2D, m_name);
@@ -338,6 +484,7 @@ bool GlTexture::Upload() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(m_w), GLsizei(m_h), 0, f.format, f.type, m_pixels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
+  UpdateOpacity(0, 0, m_w, m_h);
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -345,6 +492,27 @@ HResult GlTexture::Unlock() {
   if (!m_locked) return kFail;
   m_locked = false;
   return Upload() ? kOk : kFail;
+}
+
+HResult GlTexture::UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  if (!m_locked) return kFail;
+  if (!m_dev || !m_name || x >= m_w || y >= m_h || w == 0 || h == 0) return Unlock();
+  m_locked = false;
+  w = std::min(w, m_w - x);
+  h = std::min(h, m_h - y);
+  m_dev->MakeCurrent();
+  m_dev->TextureChanging();
+  GlFormat f = GlFormatOf(m_format);
+  const uint32_t bpp = BytesPerPixel(m_format);
+  glBindTexture(GL_TEXTURE_2D, m_name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(m_w));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(w), GLsizei(h), f.format, f.type,
+                  m_pixels.data() + (size_t(y) * m_w + x) * bpp);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  UpdateOpacity(x, y, w, h);
+  return glGetError() == GL_NO_ERROR ? kOk : kFail;
 }
 
 GlDevice::~GlDevice() {
@@ -358,6 +526,7 @@ GlDevice::~GlDevice() {
   m_textures.clear();
   GLuint fbos[3] = {m_fbo, m_lastFbo, m_shownFbo};
   glDeleteFramebuffers(3, fbos);
+  glDeleteBuffers(1, &m_vbo);
   GLuint texs[4] = {m_colour, m_lastTex, m_shownTex, m_movieTex};
   glDeleteTextures(4, texs);
   glDeleteRenderbuffers(1, &m_depth);
@@ -398,7 +567,12 @@ HResult GlDevice::Init() {
   if (!MakeTarget(m_fbo, m_colour, &m_depth) || !MakeTarget(m_lastFbo, m_lastTex, nullptr) ||
       !MakeTarget(m_shownFbo, m_shownTex, nullptr))
     return kFail;
+  // The two game targets take turns as the back buffer and share one depth buffer.
+  glBindFramebuffer(GL_FRAMEBUFFER, m_lastFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return kFail;
   glGenTextures(1, &m_movieTex);
+  glGenBuffers(1, &m_vbo);
   glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   GLint maxTex = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
@@ -426,6 +600,9 @@ void GlDevice::ResetState() {
   m_fvf = 0;
   m_stream = nullptr;
   m_streamStride = 0;
+  m_batch.clear();
+  m_batchVertices = 0;
+  ForgetAll();
   // GL state that never changes.
   glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   glFrontFace(GL_CCW);
@@ -437,15 +614,19 @@ void GlDevice::ResetState() {
 }
 
 void GlDevice::ApplyStage(uint32_t stage, bool enabled) {
-  glActiveTexture(GL_TEXTURE0 + stage);
   GlTexture* t = m_tex[stage];
-  if (!enabled || !t || !t->Name()) {
+  const bool on = enabled && t && t->Name();
+  if (!on && m_texOn[stage] == 0) return;
+  glActiveTexture(GL_TEXTURE0 + stage);
+  if (!on) {
     glDisable(GL_TEXTURE_2D);
+    m_texOn[stage] = 0;
     return;
   }
   const uint32_t* ts = m_tss[stage];
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, t->Name());
+  if (m_texOn[stage] != 1) glEnable(GL_TEXTURE_2D);
+  m_texOn[stage] = 1;
+  if (m_boundTex[stage] != t->Name()) glBindTexture(GL_TEXTURE_2D, m_boundTex[stage] = t->Name());
   auto wrap = [](uint32_t a) -> GLint {
     return a == kAddrClamp ? GL_CLAMP_TO_EDGE : a == kAddrMirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
   };
@@ -457,6 +638,8 @@ void GlDevice::ApplyStage(uint32_t stage, bool enabled) {
   if (t->magF != mag) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->magF = mag);
   if (t->minF != min) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->minF = min);
 
+  if (m_envSet[stage]) return;
+  m_envSet[stage] = true;
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
   GLfloat tf[4];
   ArgbToFloat(m_rs[uint32_t(RS::TextureFactor)], tf);
@@ -573,85 +756,108 @@ void GlDevice::ApplyLighting(bool hasDiffuse) {
   }
 }
 
-void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse) {
+void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff) {
   const uint32_t* rs = m_rs;
-  glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-  if (rs[uint32_t(RS::ZEnable)]) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GlCmp(rs[uint32_t(RS::ZFunc)]));
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  glDepthMask(rs[uint32_t(RS::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
-  if (rs[uint32_t(RS::AlphaBlendEnable)]) {
-    glEnable(GL_BLEND);
-    uint32_t sb = rs[uint32_t(RS::SrcBlend)], db = rs[uint32_t(RS::DestBlend)];
-    if (sb == 12) {  // both source alpha
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else if (sb == 13) {  // both inverse source alpha
-      glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+  const int mode = pretransformed ? 1 : 0;
+  const bool modeChanged = mode != m_appliedMode;
+  if (m_dirty & kDirtyFbo) glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+  if ((m_dirty & kDirtyRs) || blendOff != m_appliedBlendOff) {
+    if (rs[uint32_t(RS::ZEnable)]) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GlCmp(rs[uint32_t(RS::ZFunc)]));
     } else {
-      glBlendFunc(GlBlend(sb), GlBlend(db));
+      glDisable(GL_DEPTH_TEST);
     }
-  } else {
-    glDisable(GL_BLEND);
+    glDepthMask(rs[uint32_t(RS::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
+    if (rs[uint32_t(RS::AlphaBlendEnable)] && !blendOff) {
+      glEnable(GL_BLEND);
+      uint32_t sb = rs[uint32_t(RS::SrcBlend)], db = rs[uint32_t(RS::DestBlend)];
+      if (sb == 12) {  // both source alpha
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      } else if (sb == 13) {  // both inverse source alpha
+        glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+      } else {
+        glBlendFunc(GlBlend(sb), GlBlend(db));
+      }
+    } else {
+      glDisable(GL_BLEND);
+    }
+    if (rs[uint32_t(RS::AlphaTestEnable)]) {
+      glEnable(GL_ALPHA_TEST);
+      glAlphaFunc(GlCmp(rs[uint32_t(RS::AlphaFunc)]), float(rs[uint32_t(RS::AlphaRef)] & 0xFF) / 255.0f);
+    } else {
+      glDisable(GL_ALPHA_TEST);
+    }
+    switch (rs[uint32_t(RS::CullMode)]) {
+      case kCullCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+      case kCullCCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+      default: glDisable(GL_CULL_FACE); break;
+    }
+    if (rs[uint32_t(RS::DitherEnable)]) glEnable(GL_DITHER);
+    else glDisable(GL_DITHER);
+    glShadeModel(rs[uint32_t(RS::ShadeMode)] == kShadeFlat ? GL_FLAT : GL_SMOOTH);
+    uint32_t fill = rs[uint32_t(RS::FillMode)];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == kFillPoint ? GL_POINT : fill == kFillWireframe ? GL_LINE : GL_FILL);
+    glDisable(GL_FOG);
   }
-  if (rs[uint32_t(RS::AlphaTestEnable)]) {
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GlCmp(rs[uint32_t(RS::AlphaFunc)]), float(rs[uint32_t(RS::AlphaRef)] & 0xFF) / 255.0f);
-  } else {
-    glDisable(GL_ALPHA_TEST);
-  }
-  switch (rs[uint32_t(RS::CullMode)]) {
-    case kCullCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-    case kCullCCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
-    default: glDisable(GL_CULL_FACE); break;
-  }
-  if (rs[uint32_t(RS::DitherEnable)]) glEnable(GL_DITHER);
-  else glDisable(GL_DITHER);
-  glShadeModel(rs[uint32_t(RS::ShadeMode)] == kShadeFlat ? GL_FLAT : GL_SMOOTH);
-  uint32_t fill = rs[uint32_t(RS::FillMode)];
-  glPolygonMode(GL_FRONT_AND_BACK, fill == kFillPoint ? GL_POINT : fill == kFillWireframe ? GL_LINE : GL_FILL);
-  glDisable(GL_FOG);
 
-  bool full = m_vp.x == 0 && m_vp.y == 0 && m_vp.w == kW && m_vp.h == kH;
-  if (full) {
-    glDisable(GL_SCISSOR_TEST);
-  } else {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(m_vp.x, kH - m_vp.y - m_vp.h, m_vp.w, m_vp.h);
+  if ((m_dirty & kDirtyVp) || modeChanged) {
+    bool full = m_vp.x == 0 && m_vp.y == 0 && m_vp.w == kW && m_vp.h == kH;
+    if (full) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(m_vp.x, kH - m_vp.y - m_vp.h, m_vp.w, m_vp.h);
+    }
+    if (pretransformed) {
+      glViewport(0, 0, kW, kH);
+      glDepthRange(0, 1);
+    } else {
+      glViewport(m_vp.x, kH - m_vp.y - m_vp.h, m_vp.w, m_vp.h);
+      glDepthRange(m_vp.minZ, m_vp.maxZ);
+    }
   }
   if (pretransformed) {
-    // Screen space: Direct3D's pixel centres sit on integers, GL's on
-    // half-integers, hence the half-pixel shift; z maps straight to depth.
-    glViewport(0, 0, kW, kH);
-    glDepthRange(0, 1);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-0.5, kW - 0.5, kH - 0.5, -0.5, 0.0, -1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
+    if (modeChanged) {
+      // Screen space: Direct3D's pixel centres sit on integers, GL's on
+      // half-integers, hence the half-pixel shift; z maps straight to depth.
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      glOrtho(-0.5, kW - 0.5, kH - 0.5, -0.5, 0.0, -1.0);
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      glDisable(GL_LIGHTING);
+    }
   } else {
-    glViewport(m_vp.x, kH - m_vp.y - m_vp.h, m_vp.w, m_vp.h);
-    glDepthRange(m_vp.minZ, m_vp.maxZ);
-    // Direct3D's clip depth runs 0..w, GL's -w..w: z' = 2z - w.
-    Matrix toGl = Matrix::Identity();
-    toGl.m[2][2] = 2.0f;
-    toGl.m[3][2] = -1.0f;
-    glMatrixMode(GL_PROJECTION);
-    LoadD3DMatrix(Multiply(m_xf[uint32_t(Transform::Projection)], toGl));
-    if (rs[uint32_t(RS::Lighting)]) ApplyLighting(hasDiffuse);
-    else glDisable(GL_LIGHTING);
-    glMatrixMode(GL_MODELVIEW);
-    LoadD3DMatrix(Multiply(m_xf[uint32_t(Transform::World)], m_xf[uint32_t(Transform::View)]));
+    if (modeChanged || (m_dirty & kDirtyXf)) {
+      // Direct3D's clip depth runs 0..w, GL's -w..w: z' = 2z - w.
+      Matrix toGl = Matrix::Identity();
+      toGl.m[2][2] = 2.0f;
+      toGl.m[3][2] = -1.0f;
+      glMatrixMode(GL_PROJECTION);
+      LoadD3DMatrix(Multiply(m_xf[uint32_t(Transform::Projection)], toGl));
+    }
+    if (modeChanged || (m_dirty & (kDirtyXf | kDirtyLight)) || hasDiffuse != m_appliedDiffuse) {
+      if (rs[uint32_t(RS::Lighting)]) ApplyLighting(hasDiffuse);
+      else glDisable(GL_LIGHTING);
+      glMatrixMode(GL_MODELVIEW);
+      LoadD3DMatrix(Multiply(m_xf[uint32_t(Transform::World)], m_xf[uint32_t(Transform::View)]));
+    }
   }
-  bool on = m_tss[0][uint32_t(TSS::ColorOp)] != kTopDisable;
-  for (uint32_t s = 0; s < kStages; ++s) {
-    on = on && m_tss[s][uint32_t(TSS::ColorOp)] != kTopDisable;
-    ApplyStage(s, on);
+  if (m_dirty & (kDirtyTex | kDirtyTss)) {
+    if (m_dirty & kDirtyTss)
+      for (bool& e : m_envSet) e = false;
+    bool on = m_tss[0][uint32_t(TSS::ColorOp)] != kTopDisable;
+    for (uint32_t s = 0; s < kStages; ++s) {
+      on = on && m_tss[s][uint32_t(TSS::ColorOp)] != kTopDisable;
+      ApplyStage(s, on);
+    }
+    glActiveTexture(GL_TEXTURE0);
   }
-  glActiveTexture(GL_TEXTURE0);
+  m_dirty = 0;
+  m_appliedMode = mode;
+  m_appliedDiffuse = hasDiffuse;
+  m_appliedBlendOff = blendOff;
 }
 
 GLenum GlPrim(Prim p) {
@@ -666,18 +872,89 @@ GLenum GlPrim(Prim p) {
   return GL_TRIANGLES;
 }
 
-HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx,
-                       uint32_t nIdx) {
-  if (m_lost) return kOk;  // draws on a lost device vanish, as Direct3D's do
-  if (n == 0) return kOk;
-  uint32_t fvf = m_fvf;
-  if (FvfStride(fvf) > stride || !(fvf & (kFvfXyz | kFvfXyzRhw))) return kFail;
-  MakeCurrent();
-  bool rhw = (fvf & kFvfXyzRhw) != 0;
-  bool diffuse = (fvf & kFvfDiffuse) != 0;
-  ApplyState(rhw, diffuse);
+// Whether a screen-space draw with the current states leaves exactly its
+// own colour, so that blending (source alpha over the rest) may be left
+// out: the fragment's alpha is full because every alpha it is made of is.
+bool GlDevice::CoversBehind(const uint8_t* v, uint32_t n, uint32_t stride) const {
+  const uint32_t* rs = m_rs;
+  if (!rs[uint32_t(RS::AlphaBlendEnable)]) return false;
+  const uint32_t sb = rs[uint32_t(RS::SrcBlend)], db = rs[uint32_t(RS::DestBlend)];
+  if (!(sb == 12 || (sb == kBlendSrcAlpha && db == kBlendInvSrcAlpha))) return false;
+  auto diffuseFull = [&] {
+    if (!(m_fvf & kFvfDiffuse)) return true;  // white
+    const uint32_t at = ((m_fvf & kFvfXyzRhw) ? 16 : 12) + ((m_fvf & kFvfNormal) ? 12 : 0) + ((m_fvf & 0x020) ? 4 : 0) + 3;
+    for (uint32_t i = 0; i < n; ++i)
+      if (v[size_t(i) * stride + at] != 0xFF) return false;
+    return true;
+  };
+  const uint32_t* ts = m_tss[0];
+  GlTexture* t = m_tex[0];
+  const bool textured = ts[uint32_t(TSS::ColorOp)] != kTopDisable && t && t->Name();
+  // The texels the draw samples: the box of its coordinates, a texel wider
+  // on each side for linear filtering, unless the picture sits texel for
+  // pixel (each texel centre on a pixel centre, where the neighbour's
+  // weight is nothing); coordinates that wrap count as not known.
+  auto texelsFull = [&] {
+    if (!t->HasAlpha()) return true;
+    if (!((m_fvf >> 8) & 0xF)) return false;
+    const uint32_t at = ((m_fvf & kFvfXyzRhw) ? 16 : 12) + ((m_fvf & kFvfNormal) ? 12 : 0) + ((m_fvf & 0x020) ? 4 : 0) +
+                        ((m_fvf & kFvfDiffuse) ? 4 : 0) + ((m_fvf & kFvfSpecular) ? 4 : 0);
+    const float w = float(t->Width()), h = float(t->Height());
+    float u0 = 2, v0 = 2, u1 = -1, v1 = -1;
+    bool texelForPixel = true;
+    float dx0 = 0, dy0 = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      float xy[2], uv[2];
+      std::memcpy(xy, v + size_t(i) * stride, sizeof xy);
+      std::memcpy(uv, v + size_t(i) * stride + at, sizeof uv);
+      u0 = std::min(u0, uv[0]), u1 = std::max(u1, uv[0]);
+      v0 = std::min(v0, uv[1]), v1 = std::max(v1, uv[1]);
+      const float dx = uv[0] * w - xy[0], dy = uv[1] * h - xy[1];
+      if (i == 0) dx0 = dx, dy0 = dy;
+      texelForPixel = texelForPixel && dx == dx0 && dy == dy0;
+    }
+    if (!(u0 >= 0 && v0 >= 0 && u1 <= 1 && v1 <= 1)) return false;
+    texelForPixel = texelForPixel && dx0 - std::floor(dx0) == 0.5f && dy0 - std::floor(dy0) == 0.5f;
+    const bool linear = ts[uint32_t(TSS::MinFilter)] == kFilterLinear || ts[uint32_t(TSS::MagFilter)] == kFilterLinear;
+    uint32_t x0, y0, x1, y1;
+    if (!linear || texelForPixel) {
+      x0 = uint32_t(u0 * w), y0 = uint32_t(v0 * h);
+      x1 = uint32_t(std::ceil(u1 * w)), y1 = uint32_t(std::ceil(v1 * h));
+      x1 = x1 > x0 ? x1 - 1 : x0, y1 = y1 > y0 ? y1 - 1 : y0;
+    } else {
+      auto lo = [](float x) { return x < 1 ? 0u : uint32_t(x - 1); };
+      x0 = lo(u0 * w), y0 = lo(v0 * h);
+      x1 = uint32_t(u1 * w + 1), y1 = uint32_t(v1 * h + 1);
+    }
+    x1 = std::min(x1, t->Width() - 1), y1 = std::min(y1, t->Height() - 1);
+    return t->OpaqueIn(x0, y0, x1, y1);
+  };
+  // Stage 1 drawing too would need its own reckoning.
+  if (textured && m_tss[1][uint32_t(TSS::ColorOp)] != kTopDisable) return false;
+  if (!textured) return diffuseFull();
+  auto full = [&](uint32_t arg) -> int {  // 1 full, 0 not, -1 unknown
+    if (arg & 0x30) return -1;  // complement or replicate
+    switch (arg) {
+      case kTaTexture: return texelsFull() ? 1 : 0;
+      case kTaDiffuse:
+      case kTaCurrent: return diffuseFull() ? 1 : 0;
+      case kTaTFactor: return (rs[uint32_t(RS::TextureFactor)] >> 24) == 0xFF ? 1 : 0;
+      default: return -1;
+    }
+  };
+  const uint32_t a1 = ts[uint32_t(TSS::AlphaArg1)], a2 = ts[uint32_t(TSS::AlphaArg2)];
+  switch (ts[uint32_t(TSS::AlphaOp)]) {
+    case kTopSelectArg1: return full(a1) == 1;
+    case kTopSelectArg2: return full(a2) == 1;
+    case kTopModulate: return full(a1) == 1 && full(a2) == 1;
+    case kTopDisable: return diffuseFull();
+    default: return false;
+  }
+}
 
-  const uint8_t* p = v;
+void GlDevice::SetArrays(const uint8_t* p, uint32_t stride) {
+  const uint32_t fvf = m_fvf;
+  const bool rhw = (fvf & kFvfXyzRhw) != 0;
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, GLsizei(stride), p);
   p += rhw ? 16 : 12;
@@ -690,7 +967,7 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
     glNormal3f(0, 0, 0);
   }
   if (fvf & 0x020) p += 4;
-  if (diffuse) {
+  if (fvf & kFvfDiffuse) {
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), p);
     p += 4;
@@ -712,16 +989,91 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
     }
   }
   glClientActiveTexture(GL_TEXTURE0);
+}
+
+// The back buffer before anything is drawn into it after a Present: it
+// takes the presented frame unless it is about to be overwritten whole.
+void GlDevice::PrepareBack(bool overwritten) {
+  if (!m_backStale) return;
+  m_backStale = false;
+  if (overwritten) return;
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_lastFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
+  glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+  m_dirty |= kDirtyVp;
+}
+
+void GlDevice::FlushBatch() {
+  if (m_batchVertices == 0) return;
+  MakeCurrent();
+  const uint32_t fvf = m_fvf;
+  m_fvf = m_batchFvf;  // the layout the batch was gathered in
+  PrepareBack(false);
+  ApplyState(true, (m_batchFvf & kFvfDiffuse) != 0, m_batchBlendOff);
+  glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_batch.size()), m_batch.data(), GL_STREAM_DRAW);
+  SetArrays(nullptr, m_batchStride);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_batchVertices));
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  ++m_stats.drawCalls;
+  m_fvf = fvf;
+  m_batch.clear();
+  m_batchVertices = 0;
+}
+
+HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx,
+                       uint32_t nIdx) {
+  if (m_lost) return kOk;  // draws on a lost device vanish, as Direct3D's do
+  if (n == 0) return kOk;
+  uint32_t fvf = m_fvf;
+  if (FvfStride(fvf) > stride || !(fvf & (kFvfXyz | kFvfXyzRhw))) return kFail;
+  bool rhw = (fvf & kFvfXyzRhw) != 0;
+  bool diffuse = (fvf & kFvfDiffuse) != 0;
+
+  // Screen-space triangles join the batch as a list, each triangle's
+  // corners in the order GL takes them from the strip or fan.
+  const bool strip = type == Prim::TriangleStrip && n == 4, fan = type == Prim::TriangleFan && n == 4;
+  if (rhw && !idx && (strip || fan || (type == Prim::TriangleList && n % 3 == 0))) {
+    const bool blendOff = CoversBehind(v, n, stride);
+    if (m_batchVertices && (m_batchFvf != fvf || m_batchStride != stride || m_batchBlendOff != blendOff))
+      FlushBatch();
+    m_batchFvf = fvf;
+    m_batchStride = stride;
+    m_batchBlendOff = blendOff;
+    static constexpr uint8_t kStrip[6] = {0, 1, 2, 2, 1, 3}, kFan[6] = {0, 1, 2, 0, 2, 3};
+    if (strip || fan) {
+      const uint8_t* order = strip ? kStrip : kFan;
+      const size_t at = m_batch.size();
+      m_batch.resize(at + 6 * size_t(stride));
+      for (int k = 0; k < 6; ++k) std::memcpy(&m_batch[at + size_t(k) * stride], v + size_t(order[k]) * stride, stride);
+      m_batchVertices += 6;
+    } else {
+      m_batch.insert(m_batch.end(), v, v + size_t(n) * stride);
+      m_batchVertices += n;
+    }
+    return kOk;
+  }
+
+  FlushBatch();
+  MakeCurrent();
+  PrepareBack(false);
+  ApplyState(rhw, diffuse, false);
+  SetArrays(v, stride);
   if (idx) glDrawElements(GlPrim(type), GLsizei(nIdx), GL_UNSIGNED_SHORT, idx);
   else glDrawArrays(GlPrim(type), 0, GLsizei(n));
+  ++m_stats.drawCalls;
   return kOk;
 }
 
 HResult GlDevice::Clear(uint32_t argb, float z, bool target, bool depth) {
   if (m_lost) return kOk;
+  FlushBatch();
   MakeCurrent();
-  glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   bool full = m_vp.x == 0 && m_vp.y == 0 && m_vp.w == kW && m_vp.h == kH;
+  PrepareBack(full && target);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   if (full) {
     glDisable(GL_SCISSOR_TEST);
   } else {
@@ -743,6 +1095,7 @@ HResult GlDevice::Clear(uint32_t argb, float z, bool target, bool depth) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (bits) glClear(bits);
   glDepthMask(m_rs[uint32_t(RS::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
+  m_dirty |= kDirtyVp;  // the scissor
   return kOk;
 }
 
@@ -752,28 +1105,34 @@ void GlDevice::BlitToWindow(GLuint fromFbo) {
   SDL_GL_GetDrawableSize(m_window, &dw, &dh);
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fromFbo);
   int y0 = dh - vp.y - vp.h;
+  // Black bars only where the picture leaves some of the window uncovered.
+  if (vp.x > 0 || y0 > 0 || vp.x + vp.w < dw || y0 + vp.h < dh) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fromFbo);
   bool exact = vp.w == kW && vp.h == kH;
   glBlitFramebuffer(0, 0, kW, kH, vp.x, y0, vp.x + vp.w, y0 + vp.h, GL_COLOR_BUFFER_BIT,
                     exact ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(m_window);
   glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+  m_dirty |= kDirtyVp;  // the scissor
 }
 
 HResult GlDevice::Present() {
   if (m_lost) return kErrDeviceLost;
+  FlushBatch();
   MakeCurrent();
-  glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_lastFbo);
-  glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_shownFbo);
-  glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  PrepareBack(false);
+  // The frame goes to the window straight from the back buffer, which then
+  // keeps it as the last frame; the other target becomes the back buffer.
+  std::swap(m_fbo, m_lastFbo);
+  std::swap(m_colour, m_lastTex);
+  m_backStale = true;
   m_presented = true;
-  BlitToWindow(m_shownFbo);
+  m_overlayShown = false;
+  BlitToWindow(m_lastFbo);
   return kOk;
 }
 
@@ -781,7 +1140,9 @@ HResult GlDevice::PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, i
                                  int dstH) {
   if (m_lost) return kErrDeviceLost;
   if (!argb || w == 0 || h == 0 || w > 4096 || h > 4096) return kFail;
+  FlushBatch();
   MakeCurrent();
+  ForgetAll();
   glDisable(GL_SCISSOR_TEST);
   // The last game frame (or the current back buffer before any Present).
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_presented ? m_lastFbo : m_fbo);
@@ -831,14 +1192,16 @@ HResult GlDevice::PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, i
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   m_presented = true;
+  m_overlayShown = true;
   BlitToWindow(m_shownFbo);
   return kOk;
 }
 
 bool GlDevice::ReadPixels(std::vector<uint32_t>& argb) {
+  FlushBatch();
   MakeCurrent();
   argb.assign(size_t(kW) * kH, 0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_presented ? m_shownFbo : m_fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, !m_presented ? m_fbo : m_overlayShown ? m_shownFbo : m_lastFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   std::vector<uint32_t> rows(size_t(kW) * kH);
   glReadPixels(0, 0, kW, kH, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());

@@ -404,6 +404,9 @@ void RecordingDevice::RecordDraw(const char* kind, Prim type, uint32_t primCount
   for (size_t i = 0; i < size_t(RS::Count); ++i) d.renderStates[i] = m_rs[i];
   for (size_t i = 0; i < size_t(TSS::Count); ++i) d.stage0[i] = m_tss[0][i];
   d.world = m_xf[0];
+  d.light0 = m_lights[0];
+  d.light0On = m_lightOn[0];
+  d.material = m_material;
   d.view = m_xf[1];
   d.projection = m_xf[2];
   draws.push_back(std::move(d));

@@ -40,6 +40,9 @@ public:
     std::array<uint32_t, size_t(RS::Count)> renderStates{};
     std::array<uint32_t, size_t(TSS::Count)> stage0{};
     Matrix world, view, projection;
+    Light light0;  // light 0 as the draw found it
+    bool light0On = false;
+    Material material;
 
     uint32_t VertexCount() const { return stride ? uint32_t(vertices.size() / stride) : 0; }
     // The draw's vertices read as FVF 0x144 vertices (empty for other layouts).

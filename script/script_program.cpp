@@ -16,7 +16,7 @@ namespace {
 // jumps back this far before its BLOCK to test the condition again.
 constexpr uint32_t kWhileSize = 24;
 
-ScriptState& S() { return GetScriptState(); }
+ScriptState& S() { return RunningScriptState(); }
 
 void PushIf(uint32_t state) {
   if (S().ifDepth >= kScriptStackSize) return SetScriptFault();
@@ -492,37 +492,61 @@ uint32_t CompareCondition() {
   }
 }
 
+// Reads the postfix codes straight from the instruction's arguments with
+// a cursor of its own, handed back at the end.
 bool EvalExpression(uint32_t maxOperators, uint32_t* result) {
+  ScriptArgs& args = g_ScriptArgs;
+  const uint8_t* const bytes = args.bytes;
+  const uint32_t length = args.length;
+  uint8_t at = args.cursor;
+  auto u8 = [&]() -> uint8_t {
+    const uint8_t i = at++;
+    return i < length ? bytes[i] : 0;
+  };
+  auto u32 = [&]() -> uint32_t {
+    if (uint32_t(at) + 4 <= length) {
+      const uint8_t* p = bytes + at;
+      at = uint8_t(at + 4);
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(u8()) << (8 * i);
+    return v;
+  };
+  auto end = [&](bool ok) {
+    args.cursor = at;
+    return ok;
+  };
   uint32_t stack[255];
   uint32_t depth = 0;
   uint32_t operators = 0;
   for (;;) {
-    const uint8_t code = ReadArgU8();
+    const uint8_t code = u8();
     switch (code) {
       case 0:
-        if (depth == 0) return false;
+        if (depth == 0) return end(false);
         *result = stack[depth - 1];
-        return true;
+        return end(true);
       case 1:
       case 2: {
-        const uint32_t v = ReadArgU32();
-        if (depth >= 255) return false;
+        const uint32_t v = u32();
+        if (depth >= 255) return end(false);
         stack[depth++] = code == 1 ? v : GetScriptVar(v);
         break;
       }
       case 3: {
-        if (++operators > maxOperators) return false;
-        const char op = char(ReadArgU8());
-        if (depth < 2) return false;
+        if (++operators > maxOperators) return end(false);
+        const char op = char(u8());
+        if (depth < 2) return end(false);
         const uint32_t a = stack[--depth];
         const uint32_t b = stack[--depth];
         uint32_t r = 0;
-        if (!Apply(op, b, a, &r)) return false;
+        if (!Apply(op, b, a, &r)) return end(false);
         stack[depth++] = r;
         break;
       }
       default:
-        return false;
+        return end(false);
     }
   }
 }

@@ -18,10 +18,20 @@ uint8_t g_Scenario[kScriptCodeSize];
 uint32_t g_ProgramSize = 0;
 uint32_t g_ScenarioSize = 0;
 
-uint8_t g_Args[256];
-uint8_t g_ArgCursor = 0;
-uint32_t g_ArgLen = 0;
 uint32_t g_InstrOffset = 0;
+// The state's copy of the running instruction's arguments is made when
+// the state is read (or the code under it changes), not at every fetch.
+bool g_InstrArgsPending = false;
+
+void SyncInstructionArgs() {
+  if (!g_InstrArgsPending) return;
+  g_InstrArgsPending = false;
+  const ScriptArgs& a = g_ScriptArgs;
+  const uint32_t trailer = g_State.instrTrailer;
+  const uint32_t copied = trailer < a.length ? trailer : a.length;
+  std::memcpy(g_State.instrArgs, a.bytes, copied);
+  if (trailer > copied) std::memset(g_State.instrArgs + copied, 0, trailer - copied);
+}
 
 char g_Archive[kScriptArchivePathSize] = "script\\script.vlt";
 bool g_ClearFlagsPending = false;
@@ -42,6 +52,7 @@ void CopyName(char* field, const char* name) {
 }
 
 uint32_t LoadMember(const char* name, uint8_t* buffer, uint32_t* size) {
+  SyncInstructionArgs();
   uint32_t n = (name && *name) ? ORB_DataMergeLoad(g_Archive, name, buffer, kScriptCodeSize) : 0;
   // A member that was not delivered leaves nothing runnable: the next
   // fetch fails instead of running stale bytes.
@@ -49,8 +60,8 @@ uint32_t LoadMember(const char* name, uint8_t* buffer, uint32_t* size) {
   return n;
 }
 
-// Fetches the instruction at the current position into the argument
-// buffer. False when it does not lie wholly inside the loaded bytes.
+// Fetches the instruction at the current position: its arguments are read
+// where they lie. False when it does not lie wholly inside the loaded bytes.
 bool Fetch(uint32_t* opcode) {
   const bool program = g_State.mode == kScriptProgram;
   uint32_t& pos = program ? g_State.programPos : g_State.scenarioPos;
@@ -62,14 +73,13 @@ bool Fetch(uint32_t* opcode) {
   const uint32_t n = code[pos + 2];
   if (size - pos - 4 < n) return false;
   *opcode = uint32_t(code[pos]) | uint32_t(code[pos + 1]) << 8;
-  std::memcpy(g_Args, code + pos + 3, n);
-  std::memset(g_Args + n, 0, sizeof(g_Args) - n);
-  const uint8_t trailer = code[pos + 3 + n];
-  g_ArgLen = n;
-  g_ArgCursor = 0;
+  const uint8_t* args = code + pos + 3;
+  const uint8_t trailer = args[n];
+  g_ScriptArgs = ScriptArgs{args, n, 0};
   pos += n + 4;
+  // The state keeps the trailer's count of argument bytes (zeros past N).
+  g_InstrArgsPending = true;
   g_State.instrTrailer = trailer;
-  std::memcpy(g_State.instrArgs, g_Args, trailer);
   g_State.instrOpcode = uint16_t(*opcode);
   return true;
 }
@@ -190,6 +200,7 @@ uint32_t StartHostScenario(const char* fullName, uint32_t value) {
 bool HostScenarioRunning() { return g_HostScenario; }
 
 uint32_t StepScript() {
+  const ScriptTables* const tables[2] = {&ProgramTables(), &ScenarioTables()};
   for (uint32_t count = 0;; ++count) {
     if (count >= kScriptFrameBudget) return Faulted();
     if (g_HostScenario && g_State.mode != kScriptScenario) {
@@ -205,8 +216,7 @@ uint32_t StepScript() {
       uint32_t opcode = 0;
       if (!Fetch(&opcode)) return Faulted();
       if (g_State.mode == kScriptProgram && g_State.skip && opcode != 3 && opcode != 4) continue;
-      const ScriptTables& tables = g_State.mode == kScriptProgram ? ProgramTables() : ScenarioTables();
-      ScriptHandler handler = Lookup(tables, opcode);
+      ScriptHandler handler = Lookup(*tables[g_State.mode == kScriptProgram ? 0 : 1], opcode);
       if (!handler) return Faulted();
       result = handler();
     }
@@ -249,7 +259,11 @@ void StoreScriptFlag(uint32_t index, uint32_t state) {
 
 // ---- State ----
 
-ScriptState& GetScriptState() { return g_State; }
+ScriptState& GetScriptState() {
+  SyncInstructionArgs();
+  return g_State;
+}
+ScriptState& RunningScriptState() { return g_State; }
 uint32_t GetScriptProgramPos() { return g_State.programPos; }
 uint32_t GetScriptScenarioPos() { return g_State.scenarioPos; }
 uint32_t GetScriptMode() { return g_State.mode; }
@@ -273,6 +287,7 @@ bool RestoreScriptState(const ScriptState& state) {
     ResetScriptVM();
     return false;
   }
+  g_InstrArgsPending = false;  // the copied state has its own
   g_State = state;
   g_Resume = nullptr;
   g_Fault = false;
@@ -283,8 +298,15 @@ bool RestoreScriptState(const ScriptState& state) {
 
 // ---- Buffers ----
 
-uint8_t* ScriptProgramBuffer() { return g_Program; }
-uint8_t* ScriptScenarioBuffer() { return g_Scenario; }
+// The caller may write the code: the running instruction's copy is taken first.
+uint8_t* ScriptProgramBuffer() {
+  SyncInstructionArgs();
+  return g_Program;
+}
+uint8_t* ScriptScenarioBuffer() {
+  SyncInstructionArgs();
+  return g_Scenario;
+}
 uint32_t ScriptProgramSize() { return g_ProgramSize; }
 uint32_t ScriptScenarioSize() { return g_ScenarioSize; }
 
@@ -310,33 +332,23 @@ bool ScriptFaulted() { return g_Fault; }
 
 // ---- Argument readers ----
 
-uint8_t ReadArgU8() { return g_Args[g_ArgCursor++]; }
-
-uint32_t ReadArgU32() {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(g_Args[g_ArgCursor++]) << (8 * i);
-  return v;
-}
+ScriptArgs g_ScriptArgs;
 
 uint32_t ReadArgString(char* dst, uint32_t cap) {
   const uint32_t len = ReadArgU32();
-  const uint32_t left = g_ArgCursor <= g_ArgLen ? g_ArgLen - g_ArgCursor : 0;
+  ScriptArgs& a = g_ScriptArgs;
+  const uint32_t left = a.cursor <= a.length ? a.length - a.cursor : 0;
   if (len > left || len >= cap) {
     g_Fault = true;
     if (cap) dst[0] = '\0';
     return 0;
   }
-  std::memcpy(dst, g_Args + g_ArgCursor, len);
+  std::memcpy(dst, a.bytes + a.cursor, len);
   dst[len] = '\0';
-  g_ArgCursor = uint8_t(g_ArgCursor + len);
+  a.cursor = uint8_t(a.cursor + len);
   return len;
 }
 
-uint32_t ReadArgValue() {
-  const uint32_t kind = ReadArgU32();
-  const uint32_t v = ReadArgU32();
-  return kind == 2 ? GetScriptVar(v) : v;
-}
 
 uint32_t ReadArgVar(uint32_t* value) {
   const uint32_t index = ReadArgU32();
@@ -353,6 +365,6 @@ uint32_t ReadArgFlag(uint32_t* state) {
   return index;
 }
 
-uint32_t ArgCursor() { return g_ArgCursor; }
-uint32_t ArgLength() { return g_ArgLen; }
-const uint8_t* ArgBytes() { return g_Args; }
+uint32_t ArgCursor() { return g_ScriptArgs.cursor; }
+uint32_t ArgLength() { return g_ScriptArgs.length; }
+const uint8_t* ArgBytes() { return g_ScriptArgs.bytes; }

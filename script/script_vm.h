@@ -137,6 +137,9 @@ uint32_t TestScriptFlag(uint32_t index);                // 0 for 512 and above
 
 // ---- State ----
 ScriptState& GetScriptState();
+// For handlers reading and moving the control fields: the state without
+// bringing its copy of the running instruction's arguments up to date.
+ScriptState& RunningScriptState();
 uint32_t GetScriptProgramPos();
 uint32_t GetScriptScenarioPos();
 uint32_t GetScriptMode();
@@ -191,19 +194,49 @@ bool ScriptFaulted();
 void StoreScriptVar(uint32_t index, uint32_t value);
 void StoreScriptFlag(uint32_t index, uint32_t state);
 
+// The running instruction's arguments, read in place from the code
+// buffer: Fetch has checked that its N bytes lie inside the loaded code.
+struct ScriptArgs {
+  const uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  uint8_t cursor = 0;  // one byte wide, as the instruction's length
+};
+extern ScriptArgs g_ScriptArgs;
+
 // Argument readers: little-endian at a one-byte cursor; bytes past the
 // instruction's arguments read as zero.
-uint32_t ReadArgU32();
-uint8_t ReadArgU8();
+inline uint8_t ReadArgU8() {
+  ScriptArgs& a = g_ScriptArgs;
+  const uint8_t at = a.cursor++;
+  return at < a.length ? a.bytes[at] : 0;
+}
+inline uint32_t ReadArgU32() {
+  ScriptArgs& a = g_ScriptArgs;
+  const uint32_t at = a.cursor;
+  if (at + 4 <= a.length) {
+    const uint8_t* p = a.bytes + at;
+    a.cursor = uint8_t(at + 4);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(ReadArgU8()) << (8 * i);
+  return v;
+}
 // Copies a u32-counted string into dst (cap bytes, zero-terminated) and
 // returns its length. A length past the instruction's arguments, or that
 // does not fit dst, marks the instruction malformed and yields "".
 uint32_t ReadArgString(char* dst, uint32_t cap);
-uint32_t ReadArgValue();
+inline uint32_t ReadArgValue() {
+  const uint32_t kind = ReadArgU32();
+  const uint32_t v = ReadArgU32();
+  return kind == 2 ? GetScriptVar(v) : v;
+}
 uint32_t ReadArgVar(uint32_t* value = nullptr);   // returns the index
 uint32_t ReadArgFlag(uint32_t* state = nullptr);  // returns the flag index
 uint32_t ArgCursor();
 uint32_t ArgLength();  // N of the current instruction
+// The arguments in the code buffer: ArgLength() bytes (what follows them
+// is the next instruction, not zeros).
 const uint8_t* ArgBytes();
 
 // Condition (value, operator, value): 1 when it holds.

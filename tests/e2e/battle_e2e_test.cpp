@@ -188,10 +188,12 @@ TEST(BattleScene, AWithdrawalOrderedThroughTheMenu) {
     for (int x = 157; x < 209; ++x) ink += Pixel(rgb, w, x, y) == 0xFFFFFF;
   EXPECT_GT(ink, 40);
   // The menu: both halves of the command window around the buttons.
+  const uint32_t fieldBeside = Pixel(rgb, w, 150, 290);
   ASSERT_TRUE(e2e::ReadRgb(dir + "/menu.png", rgb, w, h));
   EXPECT_TRUE(SheetFill(Pixel(rgb, w, 375, 290)));
   EXPECT_TRUE(SheetFill(Pixel(rgb, w, 595, 335)));
-  EXPECT_FALSE(SheetFill(Pixel(rgb, w, 150, 290)));  // beyond the window
+  // Beyond the window the field shows as it did before the menu.
+  EXPECT_EQ(Pixel(rgb, w, 150, 290), fieldBeside);
   // The withdrawal event's line.
   ASSERT_TRUE(e2e::ReadRgb(dir + "/line.png", rgb, w, h));
   EXPECT_GT(Unlike(rgb, w, 200, 478, 600, 502, 150, 540), 300);

@@ -2,7 +2,9 @@
 // blend over each other as Direct3D blends them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/graphics_system.h"
 #include "engine/sprite.h"
@@ -102,3 +104,123 @@ TEST_F(SpriteGl, PictureLandsOnExactPixelsAndHalfTransparentSpriteBlends) {
 }
 
 }  // namespace
+
+// The device sends a run of sprites that share their texture and states
+// as one draw, splits it where a texture, a state or the depth order comes
+// between, and draws the pixels it would draw with one call a quad.
+class SpriteBatchGl : public SpriteGl {
+protected:
+  plat::Texture* Picture(uint32_t argb) {
+    std::vector<uint32_t> px(16 * 16, argb);
+    px[5 * 16 + 7] = (argb & 0xFF000000u) | 0x00123456u;  // a texel that shows where it lands
+    auto png = kit::WritePng(16, 16, px);
+    return EntryTexture(png.data(), uint32_t(png.size()));
+  }
+  Sprite* Add(plat::Texture* tex, float x, float y, float depth, uint32_t colour) {
+    auto* s = new Sprite(g, 16, 16, 0, 0);
+    s->SetTexture(tex);
+    s->SetColour(colour);
+    s->SetPosition(x, y, depth);
+    s->Show(1);
+    sprites.emplace_back(s);
+    return s;
+  }
+  // Draws the sprites in the order given (queued in that order; the
+  // system sorts them by depth), optionally with a state change that
+  // draws nothing between every two quads; returns the draws it took.
+  uint64_t Frame(std::vector<uint32_t>& frame, bool onePerQuad) {
+    dev->Clear(0xFF204060, 1.0f, true, true);
+    dev->BeginScene();
+    const uint64_t before = dev->Stats().drawCalls;
+    if (onePerQuad) {
+      // Back to front by hand, each quad alone; ambient light touches no
+      // screen-space pixel, but it is a state change.
+      std::vector<Sprite*> order;
+      for (auto& s : sprites) order.push_back(s.get());
+      std::stable_sort(order.begin(), order.end(), [](Sprite* l, Sprite* r) {
+        return l->GetQuad()->translation.m[3][2] > r->GetQuad()->translation.m[3][2];
+      });
+      for (size_t i = 0; i < order.size(); ++i) {
+        order[i]->Render();
+        g->Render();
+        dev->SetRenderState(plat::RS::Ambient, uint32_t(i + 1));
+      }
+    } else {
+      for (auto& s : sprites) s->Render();
+      g->Render();
+    }
+    dev->EndScene();
+    const uint64_t draws = dev->Stats().drawCalls - before;
+    EXPECT_TRUE(dev->ReadPixels(frame));
+    return draws;
+  }
+  std::vector<std::unique_ptr<Sprite>> sprites;
+};
+
+TEST_F(SpriteBatchGl, OneDrawForARunAndTheSamePixelsAsOneDrawAQuad) {
+  plat::Texture* a = Picture(0xFFC08040);  // opaque
+  plat::Texture* glass = Picture(0x80FFFFFF);
+  ASSERT_TRUE(a && glass);
+  // Overlapping quads at one depth: opaque and half-transparent vertex
+  // colours, so both the blended and the unblended paths are drawn.
+  for (int i = 0; i < 12; ++i) Add(a, 10.0f + 9 * i, 20.0f + 3 * i, 0.5f, i % 3 ? 0xFFFFFFFF : 0x80FF8040);
+  std::vector<uint32_t> batched, single;
+  const uint64_t runDraws = Frame(batched, false);
+  sprites.clear();
+  for (int i = 0; i < 12; ++i) Add(a, 10.0f + 9 * i, 20.0f + 3 * i, 0.5f, i % 3 ? 0xFFFFFFFF : 0x80FF8040);
+  EXPECT_EQ(Frame(single, true), 12u);
+  EXPECT_TRUE(batched == single) << "batched pixels differ";
+  // Full-alpha quads of an opaque picture go without blending, the others
+  // with it: the run is cut where that changes, and nowhere else.
+  EXPECT_EQ(runDraws, 8u);  // i = 0 | 1 2 | 3 | 4 5 | 6 | 7 8 | 9 | 10 11
+
+  // Translucent picture: every quad blends, one run, one draw.
+  sprites.clear();
+  for (int i = 0; i < 12; ++i) Add(glass, 10.0f + 9 * i, 200.0f + 3 * i, 0.5f, i % 3 ? 0xFFFFFFFF : 0x80FF8040);
+  EXPECT_EQ(Frame(batched, false), 1u);
+  sprites.clear();
+  for (int i = 0; i < 12; ++i) Add(glass, 10.0f + 9 * i, 200.0f + 3 * i, 0.5f, i % 3 ? 0xFFFFFFFF : 0x80FF8040);
+  EXPECT_EQ(Frame(single, true), 12u);
+  EXPECT_TRUE(batched == single) << "batched pixels differ";
+}
+
+TEST_F(SpriteBatchGl, TextureStateAndDepthOrderSplitTheRun) {
+  plat::Texture* a = Picture(0x80FF0000);
+  plat::Texture* b = Picture(0x8000FF00);
+  ASSERT_TRUE(a && b);
+  std::vector<uint32_t> frame, single;
+  // Depth order: b sorting between the two a's makes three draws; when it
+  // sorts behind both, two.
+  Add(a, 10, 10, 0.1f, 0xFFFFFFFF);
+  Add(a, 14, 14, 0.9f, 0xFFFFFFFF);
+  Add(b, 18, 18, 0.5f, 0xFFFFFFFF);
+  EXPECT_EQ(Frame(frame, false), 3u);
+  EXPECT_EQ(Frame(single, true), 3u);
+  EXPECT_TRUE(frame == single);
+  sprites.clear();
+  Add(a, 10, 10, 0.9f, 0xFFFFFFFF);
+  Add(a, 14, 14, 0.8f, 0xFFFFFFFF);
+  Add(b, 18, 18, 0.1f, 0xFFFFFFFF);
+  EXPECT_EQ(Frame(frame, false), 2u);
+  // Texture: a, b, a at one depth stay three draws in their order.
+  sprites.clear();
+  Add(a, 10, 10, 0.5f, 0xFFFFFFFF);
+  Add(b, 14, 14, 0.5f, 0xFFFFFFFF);
+  Add(a, 18, 18, 0.5f, 0xFFFFFFFF);
+  EXPECT_EQ(Frame(frame, false), 3u);
+  EXPECT_EQ(Frame(single, true), 3u);
+  EXPECT_TRUE(frame == single);
+
+  // A state between two quads of one picture: two draws.
+  sprites.clear();
+  dev->Clear(0xFF000000, 1.0f, true, true);
+  const uint64_t before = dev->Stats().drawCalls;
+  Add(a, 10, 10, 0.5f, 0xFFFFFFFF)->Render();
+  g->Render();
+  dev->SetRenderState(plat::RS::AlphaTestEnable, 1);
+  Add(a, 14, 14, 0.5f, 0xFFFFFFFF)->Render();
+  g->Render();
+  dev->SetRenderState(plat::RS::AlphaTestEnable, 0);
+  dev->EndScene();
+  EXPECT_EQ(dev->Stats().drawCalls - before, 2u);
+}

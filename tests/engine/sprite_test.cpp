@@ -93,6 +93,34 @@ TEST_F(SpriteTest, The967thQueueEntryIsRefusedUntilRender) {
   g->ReleaseQuad(q, 1);
 }
 
+TEST_F(SpriteTest, AQuadReleasedWhileQueuedIsNotDrawnAndGivesBackItsEntries) {
+  SpriteQuad* gone = g->CreateQuad(-0.5f, -0.5f, 0, 1, -0.5f, 9.5f, 0, 1, 9.5f, -0.5f, 0, 1, 9.5f, 9.5f, 0, 1);
+  g->SetQuadColour(gone, 0xFF0000EE);
+  g->SetQuadFlags(gone, kQuadDrawn);
+  SpriteQuad* a = Quad(0.5f, 0xFF000001);
+  SpriteQuad* b = Quad(0.4f, 0xFF000002);
+  for (SpriteQuad* q : {gone, a, gone, b}) ASSERT_EQ(g->Queue(q), 0u);
+  for (int i = 0; i < 962; ++i) ASSERT_EQ(g->Queue(a), 0u);
+  EXPECT_EQ(g->Queue(b), plat::kFail);  // full
+  g->ReleaseQuad(gone, 1);
+  EXPECT_EQ(g->QueuedCount(), 964u);
+  // Its two entries are free again, and nothing of it is drawn.
+  EXPECT_EQ(g->Queue(b), 0u);
+  EXPECT_EQ(g->Queue(b), 0u);
+  EXPECT_EQ(g->Queue(b), plat::kFail);
+  ASSERT_EQ(g->Render(), 0u);
+  EXPECT_EQ(dev.draws.size(), 966u);
+  for (uint32_t c : DrawnColours()) EXPECT_NE(c, 0xFF0000EEu);
+  // Released before Render, never queued again: a later frame is clean.
+  SpriteQuad* late = Quad(0.3f, 0xFF000003);
+  g->Queue(late);
+  quads.pop_back();
+  g->ReleaseQuad(late, 1);
+  dev.Clear();
+  ASSERT_EQ(g->Render(), 0u);
+  EXPECT_TRUE(dev.draws.empty());
+}
+
 TEST_F(SpriteTest, RenderWithoutDeviceKeepsTheList) {
   SpriteQuad* q = Quad(0.5f, 0xFFFFFFFF);
   g->Queue(q);

@@ -385,6 +385,10 @@ bool StartScene(HeadlessApp& app, int scene) {
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);  // x11 shows the run in a window
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // llvmpipe starts a rasteriser thread per core, which costs more than it
+  // gives for 800 x 600 frames on a shared machine; LP_NUM_THREADS set in
+  // the environment wins.
+  setenv("LP_NUM_THREADS", "2", 0);
   plat::SetMessageBoxesToStderr(true);
   plat::MainAudio().SetDeviceless(true);
 

@@ -86,6 +86,14 @@ SAMPLE_STEP(battle) {
   fortress.SetFacility(base);
   Preset(b, "fortress.sav", fortress);
 
+  // One fleet against one on the seven-part tile: they meet soon after the
+  // tour, for the 3D view and the exchange window.
+  kit::BattleFixture exchange;
+  exchange.SetTile(1);
+  exchange.AddOwnUnit(0, {Ship(600, 0), Ship(500, 2), Ship(500, 3)}, 4);
+  exchange.AddEnemyUnit({Foe(300), Foe(300), Foe(300)}, 2, 1, 1);
+  Preset(b, "exchange.sav", exchange);
+
   // A fleet at the top edge and an enemy coming from the far one: time to
   // order a withdrawal before they meet.
   kit::BattleFixture withdraw;
