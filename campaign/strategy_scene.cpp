@@ -241,7 +241,12 @@ uint32_t StrategyScene::FrameMove() {
 
   if (!(flags & kBlinkStoppers)) StepBlinkClock(m_Blink, m_Now, m_pMapState->flags);
 
-  uint32_t hr = StepPhase();
+  // An open system menu holds the scene's own machine and its panels.
+  uint32_t hr = 0;
+  if (!(flags & kMapPaused)) {
+    hr = StepPhase();
+    if (!plat::Failed(hr)) hr = m_Fleet.FrameMove();
+  }
   if (!plat::Failed(hr) && (flags & kMapLoaded) && !(flags & kMapPaused)) {
     RunSideCommandMenu();
     FrameMoveTurnObjects();
@@ -258,7 +263,6 @@ uint32_t StrategyScene::FrameMove() {
     }
   }
 
-  if (!plat::Failed(hr) && !(flags & kMapPaused)) hr = m_Fleet.FrameMove();
   flags &= ~kMapPauseChanged;
   m_PauseLength = 0;
   m_pMapState->flags &= ~kStateBlinkChanged;

@@ -8,11 +8,10 @@
 #pragma once
 #include <cstdint>
 
+#include "campaign/fleet_organisation_run.h"
 #include "campaign/hex_grid.h"
 #include "campaign/map_looks.h"
-#include <memory>
 
-#include "campaign/fleet_organisation_run.h"
 #include "campaign/supply_rules.h"
 #include "campaign/turn_rules.h"
 #include "engine/csv_table.h"
@@ -291,6 +290,8 @@ public:
   ShipStatusPanel* m_pStatus[kFacilityCount] = {};
   uint32_t m_bFacilityPanelShown[kFacilityCount] = {};
   uint32_t m_PortFacility = kFacilityCount;
+  // The stage opening's fleet organisation while it runs.
+  FleetOrganisationRun m_Fleet;
   uint8_t m_FrontPanel = kNoFacility;
 
   char m_szNotice[3][256] = {};
@@ -339,7 +340,6 @@ public:
   uint8_t m_SavedSecondary = 0, m_SavedMessageState = 0;
   uint32_t m_UnitSlotStates[kOwnUnitCount] = {};
   uint32_t m_bBriefingHidPanel[kFacilityCount] = {};
-  FleetOrganisationRun m_Fleet;
 
   // The supply phase's working state (not stored).
   SupplyTable m_SupplyCells;

@@ -37,18 +37,36 @@ protected:
   }
 };
 
-TEST_F(StrategySceneTest, ANewStageReadsItsTableAndStartsTheFirstWeek) {
+TEST_F(StrategySceneTest, ANewStageReadsItsTableAsTheOpeningStarts) {
   kit::StageEnemy e;
   e.name = "敵";
   e.modes[0] = "st";
   e.start = "C04";
   e.ships = {{100, "0", 0, "艦"}};
   table.Enemy(0, e).PlayerStart("K10");
-  StartScene();
-  EXPECT_EQ(+game.data.mapState.phase, kMovement);
+  game.data.mapState.week = 9;  // a stage that begins clears the record
+  StartScene(5);
+  // The opening runs on (its script, then the fleet organisation); the
+  // stage table was read as it began, and the map is not loaded yet.
+  EXPECT_EQ(+game.data.mapState.phase, uint8_t(MapPhase::kOpening));
+  EXPECT_EQ(+game.data.mapState.week, 0);
   EXPECT_EQ(+game.data.enemyUnits[0].absent, 0u);
   EXPECT_EQ(+game.data.enemyUnits[0].hexX, 4);
+  EXPECT_EQ(+game.data.enemyUnits[0].hexY, 2);
   EXPECT_EQ(+game.data.mapState.startX, 10);
+  EXPECT_EQ(+game.data.mapState.startY, 10);
+  EXPECT_FALSE(scene->Flags() & kMapLoaded);
+  // Read once: a unit moved meanwhile stays where it is.
+  game.data.enemyUnits[0].hexX = 7;
+  Frames(5);
+  EXPECT_EQ(+game.data.enemyUnits[0].hexX, 7);
+}
+
+TEST_F(StrategySceneTest, AMapStartAfterTheOpeningGoesToTheFirstWeek) {
+  game.Phase(uint8_t(MapPhase::kMapStart));
+  game.EnemyUnit(0, 4, 2);
+  StartScene();
+  EXPECT_EQ(+game.data.mapState.phase, kMovement);
   EXPECT_TRUE(scene->Flags() & kMapLoaded);
   EXPECT_TRUE(scene->Flags() & kMapPlayerActs);
   EXPECT_TRUE(game.data.mapState.flags & kStateInput);

@@ -1,6 +1,6 @@
 // The strategic map (scene 8) in the real game on the sample installation
-// with a stage table of the test's own, as the headless driver captures
-// it: background, hex tiles, facility marks, unit symbols, title and week
+// with a stage table of the test's own and a campaign loaded in the
+// movement phase, as the headless driver captures it: background, hex tiles, facility marks, unit symbols, title and week
 // counter; the pointer lighting the hex under it.
 #include <gtest/gtest.h>
 
@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/csv_table.h"
 #include "engine/vlt.h"
+#include "gamedata/stage_table.h"
+#include "gamedata/unit_tables.h"
+#include "platform/files.h"
 #include "panels/save_slot.h"
 #include "tests/e2e/e2e_util.h"
-#include "tests/e2e/stage_save.h"
 #include "tests/kit/save_writer.h"
 #include "tests/kit/stage_table_writer.h"
 #include "tests/kit/vlt_writer.h"
@@ -81,6 +84,39 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 6) {
 int Left(int x) { return 112 + 46 * x; }
 int Top(int x, int y) { return 36 + 45 * y + (x % 2 ? 22 : 0); }
 
+// The sample's save slot 0 as a campaign in the movement phase of the
+// test's own stage table: the table's first pass read into it (its
+// facilities and enemy units), written as a slot file for --load.
+bool WriteMovementSlot(const std::string& dir, const kit::StageTableWriter& table, const std::string& slotPath,
+                       void (*change)(GameData&)) {
+  std::ifstream in(e2e::SampleDir() + "/save/user00", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto record = std::make_unique<SaveRecord>();
+  if (!ParseSaveRecord(bytes.data(), bytes.size(), *record)) return false;
+  GameData& g = record->game;
+  {
+    std::ofstream(dir + "/.run/stage.csv", std::ios::binary) << table.Text();
+    plat::SetBaseFolder(dir);
+    auto tables = std::make_unique<UnitTablesBlock>();
+    LoadUnitTablesInto(*tables);
+    CsvTable t("", ".run/stage.csv", "", "");
+    EnemyStart starts[kEnemyUnitCount];
+    const bool ok = ReadStageCsv(t, g, *tables, starts) == 0;
+    plat::SetBaseFolder("");
+    if (!ok) return false;
+  }
+  g.mapState.phase = 5;
+  g.mapState.subStep = 0;
+  if (change) change(g);
+  kit::SaveSlotContent content;
+  for (uint32_t i = 0; i < 128; ++i) content.vars[i] = record->script.vars[i];
+  content.gameData.assign(reinterpret_cast<const uint8_t*>(&g), reinterpret_cast<const uint8_t*>(&g) + sizeof g);
+  const std::vector<uint8_t> slot = kit::SaveSlotBytes(content);
+  if (slot.size() != kit::kSaveSlotBytes) return false;
+  std::ofstream(slotPath, std::ios::binary).write(reinterpret_cast<const char*>(slot.data()), std::streamsize(slot.size()));
+  return true;
+}
+
 TEST(StrategyMap, TheStageMapWithItsUnitsFacilitiesAndCursor) {
   const std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
@@ -97,18 +133,9 @@ TEST(StrategyMap, TheStageMapWithItsUnitsFacilitiesAndCursor) {
     table.Enemy(i, e);
   }
   ASSERT_TRUE(UseStageTable(dir, table));
-  // The stage read into the sample's campaign as the opening reads it; the
-  // run starts at the map start (the opening's organisation waits for the
-  // player), the own units out of the way in the bottom-right corner.
-  ASSERT_TRUE(e2e::WriteStageSave(dir, &table, [](GameData& d) {
-    d.stage = 0;
-    d.mapState.phase = 3;
-    d.mapState.subStep = 0;
-    for (UnitRecord& u : d.ownUnits) {
-      u.hexX = u.targetX = 11;
-      u.hexY = u.targetY = 11;
-      u.lastLink = 0;
-    }
+  // The sample campaign's own units out of the way, off the map.
+  ASSERT_TRUE(WriteMovementSlot(dir, table, dir + "/.run/map.slot", [](GameData& g) {
+    for (UnitRecord& u : g.ownUnits) u.hexX = u.targetX = 255;
   }));
   {
     std::ofstream ev(dir + "/events.txt");
@@ -118,7 +145,7 @@ TEST(StrategyMap, TheStageMapWithItsUnitsFacilitiesAndCursor) {
        << "320 mouse move 40 300\n";
   }
   const e2e::RunResult r = e2e::RunDriver(
-      dir, "--load 0 --scene 8 --frames 330 --events events.txt --capture 310:lit.png --capture 328:off.png");
+      dir, "--load .run/map.slot --scene 8 --frames 330 --events events.txt --capture 310:lit.png --capture 328:off.png");
   ASSERT_EQ(r.exitCode, 0) << r.out;
   Frame lit, off;
   ASSERT_TRUE(e2e::ReadRgb(dir + "/lit.png", lit.rgb, lit.w, lit.h));
