@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "campaign/item_use_window.h"
 #include "campaign/strategy_scene.h"
 #include "engine/input.h"
 #include "engine/sound_system.h"
@@ -126,6 +127,8 @@ void StrategyScene::ReleaseTurnObjects() {
     DestroySaveLoadPanel(m_pSaveLoad);
     m_pSaveLoad = nullptr;
   }
+  DestroyItemUseWindow(m_pItemWindow);
+  m_pItemWindow = nullptr;
 }
 
 void StrategyScene::FrameMoveTurnObjects() {
@@ -133,12 +136,14 @@ void StrategyScene::FrameMoveTurnObjects() {
   for (Sprite* s : m_pSideHeaders)
     if (s) s->FrameMove();
   if (m_pSaveLoad) m_pSaveLoad->FrameMove();
+  if (m_pItemWindow) m_pItemWindow->FrameMove();
 }
 
 void StrategyScene::RenderTurnObjects() {
   for (Sprite* s : m_pSideHeaders)
     if (s) s->Render();
   if (m_pSaveLoad) m_pSaveLoad->Render();
+  if (m_pItemWindow) m_pItemWindow->Render();
 }
 
 // ---- Phase messages ----
@@ -271,6 +276,14 @@ void StrategyScene::RunSideCommandMenu() {
           m_pSaveLoad = nullptr;
         }
       }
+      if (m_SideCommand == kItemButton) {
+        DestroyItemUseWindow(m_pItemWindow);
+        m_pItemWindow = CreateItemUseWindow(m_pGraph);
+        if (m_pItemWindow && m_pDevice) {
+          m_pItemWindow->InitDeviceObjects(m_pDevice);
+          m_pItemWindow->RestoreDeviceObjects();
+        }
+      }
       m_SideState = 10;
       return;
     case 10: {
@@ -293,8 +306,13 @@ void StrategyScene::RunSideCommandMenu() {
           }
           break;
         case kItemButton:
-          // The item window is not built yet: closed at once.
-          flags &= ~kMapItemPanel;
+          // A window that could not be made counts as closed at once.
+          closed = !m_pItemWindow || !m_pItemWindow->m_bOpen;
+          if (closed) {
+            DestroyItemUseWindow(m_pItemWindow);
+            m_pItemWindow = nullptr;
+            flags &= ~kMapItemPanel;
+          }
           break;
         default:
           closed = RunMissionBriefing() == 0;

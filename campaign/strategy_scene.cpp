@@ -259,7 +259,7 @@ uint32_t StrategyScene::FrameMove() {
       for (MapButton& b : m_Buttons)
         if (b.pButton) b.pButton->FrameMove();
       hr = FrameMoveUnitPanel();
-      UpdateSymbolLook(m_SupplyMarker, 255, 255, 255, 255);
+      UpdateSupplyMarker();
     }
   }
 

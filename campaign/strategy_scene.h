@@ -12,6 +12,7 @@
 #include "campaign/hex_grid.h"
 #include "campaign/map_looks.h"
 
+#include "campaign/supply_rules.h"
 #include "campaign/turn_rules.h"
 #include "engine/csv_table.h"
 #include "gamedata/stage_table.h"
@@ -19,6 +20,7 @@
 #include "ui/ui_atlas.h"
 
 class Button;
+class ItemUseWindow;
 class ShipStatusPanel;
 class Sprite;
 class TradePanel;
@@ -187,6 +189,24 @@ public:
   void FrameMoveTurnObjects();
   void RenderTurnObjects();
 
+  // ---- The supply phase ----
+  // The scene's side of the supply rules: the map's marks (blinking
+  // hexes, flashing unit slots, the facilities' panels) around the search
+  // and the transfers on the secondary step. 1 found / busy, 0 not.
+  uint32_t FindSupplyHexes(uint32_t level, uint32_t side);
+  uint32_t FindRefillHexes(uint32_t side);
+  uint32_t StepSupplyTransfer(uint32_t side);
+  uint32_t StepRefillTransfer(uint32_t side);
+  // Stores the level; not immediate: the marker slides to its button
+  // (with the click sound) when the level changed; immediate: it snaps.
+  void SetSupplyLevel(uint32_t level, uint32_t immediate);
+  void GetSupplyButtonPosition(uint32_t level, float* x, float* y);
+  void ShowSupplyMarker(uint32_t show);
+  void SetSupplyButtons(uint32_t ready, int32_t except);
+  // The marker's look and motion, once a frame.
+  void UpdateSupplyMarker();
+  void ClearSupplyMarks();
+
   // ---- Movement-phase selection ----
   void SelectUnitOnMap(uint32_t unit, uint32_t old);
   uint32_t ChooseUnitDestination();
@@ -320,6 +340,15 @@ public:
   uint8_t m_SavedSecondary = 0, m_SavedMessageState = 0;
   uint32_t m_UnitSlotStates[kOwnUnitCount] = {};
   uint32_t m_bBriefingHidPanel[kFacilityCount] = {};
+
+  // The supply phase's working state (not stored).
+  SupplyTable m_SupplyCells;
+  enum : uint8_t { kMarkerStill = 0, kMarkerSnap = 10, kMarkerSlide = 20 };
+  uint8_t m_MarkerMotion = kMarkerStill;
+  uint8_t m_ClickedSupply = 0;
+  uint32_t m_MarkerEnd = 0;
+  float m_MarkerStep = 0, m_MarkerStartY = 0;
+  ItemUseWindow* m_pItemWindow = nullptr;
 
 private:
   SpriteSheet AtlasSheet() const;

@@ -99,13 +99,6 @@ uint32_t StrategyScene::StepTurn() {
   return 0;
 }
 
-uint32_t StrategyScene::RunSupplyPhase() {
-  // The supply phase comes with the supply panel; until then nothing is
-  // supplied.
-  m_pMapState->subStep = 0;
-  return 0;
-}
-
 // ---- Movement ----
 
 void StrategyScene::SetMoveButton(uint32_t ready) {

@@ -444,14 +444,23 @@ TEST_F(MapButtonsTest, SideButtonsShowAfterTheLoadAndTheSupplyButtonsOnlyInTheSu
   struct Case {
     uint8_t phase, subStep;
     bool supplyShown, moveReady;
+    bool supplyReady = supplyShown;
   } const cases[] = {{uint8_t(MapPhase::kMovement), 0, false, true},
                      {uint8_t(MapPhase::kMovement), 13, false, false},  // a confirmation is open
-                     {uint8_t(MapPhase::kSupply), 0, true, false}};
+                     // The load shows them ready; the phase's set-up, in the
+                     // same frame, holds them inert until its notice is read.
+                     {uint8_t(MapPhase::kSupply), 0, true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.phase) * 100 + c.subStep);
     StopScene();
     game.Reset();
     game.Phase(c.phase, c.subStep);
+    if (c.phase == uint8_t(MapPhase::kSupply)) {
+      // Something to supply, so that the phase waits on its panel.
+      UnitRecord& u = game.OwnUnit(0, 2, 2, {100, 100});
+      game.data.ownShips[u.ships[0]].stats.strength = {10, 100};
+      game.data.ownShips[u.ships[1]].stats.cargo[0] = {100, 1000};
+    }
     StartScene();
     for (uint32_t i = kFirstSideButton; i < kFirstSupplyButton; ++i) {
       ASSERT_NE(scene->m_Buttons[i].pButton, nullptr);
@@ -462,7 +471,7 @@ TEST_F(MapButtonsTest, SideButtonsShowAfterTheLoadAndTheSupplyButtonsOnlyInTheSu
     EXPECT_EQ(scene->m_Buttons[4].pButton->m_Y, 474.5f);
     for (uint32_t i = kFirstSupplyButton; i < kMapButtons; ++i) {
       EXPECT_EQ(scene->m_Buttons[i].pButton->m_bVisible != 0, c.supplyShown) << i;
-      EXPECT_EQ(scene->m_Buttons[i].pButton->m_State == kButtonReady, c.supplyShown) << i;
+      EXPECT_EQ(scene->m_Buttons[i].pButton->m_State == kButtonReady, c.supplyReady) << i;
     }
     Button* move = scene->m_Buttons[kMoveButton].pButton;
     EXPECT_EQ(move->m_bVisible != 0, !c.supplyShown);
