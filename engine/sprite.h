@@ -81,6 +81,8 @@ public:
   float CentreY() const { return m_CentreY; }
   const char* FileName() const { return m_FileName; }
   bool HasBorrowedTexture() const { return m_bSharedTexture != 0; }
+  // Texture coordinates as set: u0, v0 .. u3, v3.
+  const float* UV() const { return m_UV; }
 
 protected:
   uint32_t LoadOwnTexture();

@@ -133,15 +133,9 @@ protected:
   FleetOrganizer* fleet = nullptr;
 };
 
-// The first texture corner's u of a sprite, read back through its quad's
-// public state would need the device; the organiser's own look choice is
-// what matters, so it is read as the sprite stores it.
-class UvProbe : public Sprite {
-public:
-  using Sprite::Sprite;
-  static float U0(const Sprite* s) { return static_cast<const UvProbe*>(s)->m_UV[0]; }
-};
-float FleetScreenTest::UvOf(Sprite* s) { return UvProbe::U0(s); }
+// The organiser's own look choice is what matters, so it is read as the
+// sprite stores it rather than back from the device.
+float FleetScreenTest::UvOf(Sprite* s) { return s->UV()[0]; }
 
 TEST_F(FleetScreenTest, SystemMenuOpenFreezesEverything) {
   scene.m_pSystemMenu->m_bOpen = 1;
