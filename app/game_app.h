@@ -34,6 +34,9 @@ public:
   uint32_t CreateScene(uint32_t id);
   uint32_t DestroyScene();
   uint32_t SwitchScene(uint32_t id);
+  // Called as a switch begins, while the scene being left is still whole
+  // and the next one not yet made (a tool reads the state there).
+  virtual void SceneLeaving(uint32_t) {}
   uint32_t InitGameData();
   uint32_t LoadSystemFile();
   uint32_t SaveSystemFile();

@@ -75,6 +75,7 @@ uint32_t GameApp::DestroyScene() {
 
 uint32_t GameApp::SwitchScene(uint32_t id) {
   if (!m_pScene) return plat::kFail;
+  SceneLeaving(m_SceneId);
   SceneSound().StopSE(5, 0);
   uint32_t hr = m_pScene->InvalidateDeviceObjects();
   if (plat::Failed(hr)) return hr;

@@ -5,6 +5,7 @@
 
 #include "gamedata/game_data_access.h"
 #include "gamedata/shop_prices.h"
+#include "gamedata/stage_table.h"
 #include "engine/csv_table.h"
 #include "engine/nq_diag.h"
 #include "platform/sjis.h"
@@ -22,17 +23,6 @@ uint32_t Number(const CsvTable& t, uint32_t column, uint32_t row) {
 
 bool HasText(const CsvTable& t, uint32_t column, uint32_t row) { return t.GetText(column, row, nullptr, 0) >= 2; }
 
-void CopyStats(ClassStats& to, const ClassStats& from) {
-  to = ClassStats{};
-  to.classIndex = from.classIndex;
-  to.strength = {from.strength.max, from.strength.max};
-  to.attackMaterial = {from.attackMaterial.max, from.attackMaterial.max};
-  to.arms = {from.arms.max, from.arms.max};
-  to.size = from.size;
-  to.firepower = from.firepower;
-  to.antiArmsFire = from.antiArmsFire;
-  for (int k = 0; k < 3; ++k) to.cargo[k] = {from.cargo[k].max, from.cargo[k].max};
-}
 }  // namespace
 
 bool ReadCharaTable(GameData& d) {
@@ -71,7 +61,7 @@ void BuildNewGame(GameData& d, const UnitTablesBlock& tables) {
     s.portrait = uint8_t(i);
     s.absent = 1;
     // A class row beyond the table leaves the ship's values zero.
-    if (e.classRow < kClassCount) CopyStats(s.stats, tables.classes.rows[e.classRow].stats);
+    if (e.classRow < kClassCount) CopyClassStats(s.stats, tables.classes.rows[e.classRow].stats, false);
   }
   for (uint32_t u = 0; u < kOwnUnitCount; ++u) {
     UnitRecord& r = d.ownUnits[u];

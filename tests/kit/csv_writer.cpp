@@ -22,6 +22,11 @@ CsvWriter& CsvWriter::SetNumber(uint32_t column, uint32_t row, int64_t value) {
   return SetRaw(column, row, std::to_string(value));
 }
 
+CsvWriter& CsvWriter::CutRow(uint32_t row, uint32_t columns) {
+  if (row >= 1 && row <= m_rows.size() && m_rows[row - 1].size() > columns) m_rows[row - 1].resize(columns);
+  return *this;
+}
+
 CsvWriter& CsvWriter::Rows(uint32_t n) {
   if (m_rows.size() < n) m_rows.resize(n);
   return *this;

@@ -16,6 +16,8 @@ public:
   CsvWriter& Set(uint32_t column, uint32_t row, const std::string& utf8);
   CsvWriter& SetNumber(uint32_t column, uint32_t row, int64_t value);
   CsvWriter& SetRaw(uint32_t column, uint32_t row, const std::string& bytes);
+  // Keeps the first `columns` cells of a row: the others are missing.
+  CsvWriter& CutRow(uint32_t row, uint32_t columns);
   // Rows 1..n exist even when empty (rows past the last cell are kept).
   CsvWriter& Rows(uint32_t n);
   // Leaves the final CR LF off, so the last row cannot be read.

@@ -110,11 +110,12 @@ public:
     std::fflush(stdout);
   }
 
-  uint32_t FrameMove() override {
-    const uint32_t sceneBefore = m_pScene ? m_SceneId : 0xFFFFFFFFu;
-    const uint32_t hr = StepFrame();
-    if (dumpScene >= 0 && sceneBefore == uint32_t(dumpScene) && (!m_pScene || m_SceneId != sceneBefore)) DumpLiveData();
-    return hr;
+  uint32_t FrameMove() override { return StepFrame(); }
+
+  // The state as the scene leaves it, before the next scene's start can
+  // change it (the map turns its stored phase into its map start).
+  void SceneLeaving(uint32_t id) override {
+    if (dumpScene >= 0 && id == uint32_t(dumpScene)) DumpLiveData();
   }
 
   uint32_t FinalCleanup() override {

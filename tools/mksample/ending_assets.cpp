@@ -22,7 +22,7 @@ std::vector<uint8_t> Labelled(int w, int h, uint32_t fill, const std::string& la
 SAMPLE_STEP(ending) {
   kit::VltWriter& data = b.Archive("data\\data.vlt");
   data.Add("bg\\sys200.png", Labelled(800, 600, 0xFF101830, "SYS200 RANK", 4));
-  data.Add("bg\\bg000.png", Labelled(800, 600, 0xFF182018, "BG000 SAVE", 4));
+  // "bg\\bg000.png", the save background, is the map's (strategy_assets.cpp).
   data.Add("bg\\bg007.png", Labelled(800, 600, 0xFF080818, "BG007 STAFF ROLL", 4));
   data.Add("ending\\end000.png", Labelled(300, 350, 0xC0203048, "END000", 2));
   for (int r = 0; r < 7; ++r) {

@@ -11,7 +11,9 @@
 #include "gamedata/game_data.h"
 #include "gamedata/new_game.h"
 #include "gamedata/shop_prices.h"
+#include "gamedata/stage_table.h"
 #include "gamedata/unit_tables.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/kit/canvas.h"
 #include "tests/kit/save_writer.h"
@@ -174,6 +176,16 @@ SAMPLE_LATE_STEP(save_user00) {
   BuildNewGame(*g, *tables);
   g->stage = 0;
   LoadStageSetupInto(*g, "spl1a0.csv");
+  {
+    // The stage table's first pass, as the stage opening reads it: the
+    // facilities and the enemy's units. Its range starts draw from the
+    // clock: a fixed one keeps the sample the same from build to build.
+    plat::ManualClock clock;
+    plat::SetClockSource(&clock);
+    EnemyStart starts[kEnemyUnitCount];
+    LoadStageCsvInto(*g, *tables, g->stage, starts);
+    plat::SetClockSource(nullptr);
+  }
   std::snprintf(g->chara[0].name, kNameSize, "%s", "SAMPLE");
   g->clan = 3;
 

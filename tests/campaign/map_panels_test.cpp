@@ -1,14 +1,13 @@
 // The map's panel steps: which facility a port call trades at, and the
-// unit organisation and port call machines of a scene without pictures.
+// unit organisation and port call machines of a map scene without pictures.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "campaign/map_panel_host.h"
+#include "campaign/strategy_scene.h"
 #include "gamedata/game_data_access.h"
 #include "panels/trade_panel.h"
-#include "scene/scene_base.h"
 
 namespace {
 
@@ -63,27 +62,27 @@ TEST_F(PortCallTest, ThePortUnderThePlayersOwnUnit) {
 }
 
 TEST_F(PortCallTest, WithoutAPortThePhaseEndsAtOnceAndTheOrganisationNeedsAUnit) {
-  SceneBase scene(8);
+  StrategyScene scene(8);
   scene.m_pGameData = d.get();
-  MapPanelHost host;
+  scene.m_pMapState = &d->mapState;
   d->facilities[6].lost = 1;
   d->mapState.subStep = 0;
-  EXPECT_EQ(RunPortCallPhase(scene, host), 0u);
+  EXPECT_EQ(scene.RunPortCallPhase(), 0u);
   EXPECT_EQ(d->mapState.subStep, 0);
-  EXPECT_EQ(host.pTrade, nullptr);
+  EXPECT_EQ(scene.m_pTrade, nullptr);
 
   // With the port: the blink second, then the trade panel of its merchant.
   d->facilities[6].lost = 0;
-  EXPECT_EQ(RunPortCallPhase(scene, host), 1u);
+  EXPECT_EQ(scene.RunPortCallPhase(), 1u);
   EXPECT_EQ(d->mapState.subStep, 39);
   EXPECT_EQ(d->mapState.cursorX, 3);
-  EXPECT_EQ(host.portFacility, 6u);
+  EXPECT_EQ(scene.m_PortFacility, 6u);
 
-  host.selectedUnit = 255;
-  EXPECT_EQ(RunUnitOrganisation(scene, host), 1u);
-  EXPECT_EQ(RunUnitOrganisation(scene, host), 0u) << "no selected unit: done";
-  EXPECT_EQ(host.pOrganize, nullptr);
-  DestroyMapPanels(host);
+  scene.m_SelectedUnit = 255;
+  EXPECT_EQ(scene.RunUnitOrganisation(), 1u);
+  EXPECT_EQ(scene.RunUnitOrganisation(), 0u) << "no selected unit: done";
+  EXPECT_EQ(scene.m_pOrganize, nullptr);
+  scene.DestroyMapPanels();
 }
 
 }  // namespace
