@@ -132,52 +132,59 @@ TEST(FleetOrganizerE2e, OpeningAssistantBadgeAndRefusedFinish) {
 // The whole opening: the assistant leaves one character unseated, so the
 // first finish is refused (kind 0); the player seats her by hand on a
 // cruiser in unit 1, renames unit 0 and gives it a badge, and the second
-// finish commits; the stand-in fades in and the run is saved to slot 1.
+// finish commits; the map fades in and the run is saved to slot 1.
 TEST(FleetOrganizerE2e, ManualSeatRenameBadgeAndCommittedFinish) {
   const std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
   const std::string run = dir + "/.run/";
   const std::vector<uint8_t> badge = WriteBadge(run + "My Badge.png");
+  // The mission briefing over the map comes before the organisation;
+  // everything after it is D frames later.
+  const int D = 220;
   {
     std::ofstream ev(run + "events.txt");
-    for (int f = 100; f <= 500; f += 100) Key(ev, f, 0x1C);  // the opening page, then the guidance
-    Click(ev, 600, 50, 62);                                  // the assistant
-    Yes(ev, 700);
-    Click(ev, 920, 50, 102);  // finish: one character has no ship
-    Yes(ev, 970);
-    Key(ev, 1055, 0xCB);  // the notice's OK
-    Key(ev, 1065, 0x1C);
-    Click(ev, 1150, 275, 42);   // unit 1's tab
-    Click(ev, 1200, 153, 559);  // slot 0's ship half: the ship list
-    Click(ev, 1300, 569, 278);  // the cruiser category (1)
-    ev << "1340 mouse move 150 494\n";  // the first cruiser: its class picture
-    Click(ev, 1370, 150, 494);
-    Click(ev, 1450, 153, 493);  // slot 0's character half: the character list
-    Click(ev, 1560, 150, 167);  // row 1, the one unseated
-    Click(ev, 1650, 165, 42);   // back to unit 0
-    Click(ev, 1700, 690, 116);  // rename
-    for (int i = 0; i < 3; ++i) Click(ev, 1780 + 20 * i, int(kSoftKeyDeleteX), int(kSoftKeyDeleteY));
-    HiraganaKey(ev, 1840, "ほ");
-    HiraganaKey(ev, 1860, "し");
-    ev << "1880 pick " << run << "My Badge.png\n";
-    Click(ev, 1890, 426, 124);  // change badge: the chooser answers
-    Yes(ev, 1940);              // import it
-    Click(ev, 2020, 106, 78);   // decide
-    Yes(ev, 2070);
-    Click(ev, 2160, 50, 102);  // finish
-    Yes(ev, 2210);
+    Key(ev, 100, 0x1C);  // the opening page
+    Key(ev, 220, 0x1C);
+    Key(ev, 240, 0x1C);
+    for (int f = 200; f <= 500; f += 100) Key(ev, f + D, 0x1C);  // the guidance
+    Click(ev, 600 + D, 50, 62);                                  // the assistant
+    Yes(ev, 700 + D);
+    Click(ev, 920 + D, 50, 102);  // finish: one character has no ship
+    Yes(ev, 970 + D);
+    Key(ev, 1055 + D, 0xCB);  // the notice's OK
+    Key(ev, 1065 + D, 0x1C);
+    Click(ev, 1150 + D, 275, 42);   // unit 1's tab
+    Click(ev, 1200 + D, 153, 559);  // slot 0's ship half: the ship list
+    Click(ev, 1300 + D, 569, 278);  // the cruiser category (1)
+    ev << 1340 + D << " mouse move 150 494\n";  // the first cruiser: its class picture
+    Click(ev, 1370 + D, 150, 494);
+    Click(ev, 1450 + D, 153, 493);  // slot 0's character half: the character list
+    Click(ev, 1560 + D, 150, 167);  // row 1, the one unseated
+    Click(ev, 1650 + D, 165, 42);   // back to unit 0
+    Click(ev, 1700 + D, 690, 116);  // rename
+    for (int i = 0; i < 3; ++i) Click(ev, 1780 + D + 20 * i, int(kSoftKeyDeleteX), int(kSoftKeyDeleteY));
+    HiraganaKey(ev, 1840 + D, "ほ");
+    HiraganaKey(ev, 1860 + D, "し");
+    ev << 1880 + D << " pick " << run << "My Badge.png\n";
+    Click(ev, 1890 + D, 426, 124);  // change badge: the chooser answers
+    Yes(ev, 1940 + D);              // import it
+    Click(ev, 2020 + D, 106, 78);   // decide
+    Yes(ev, 2070 + D);
+    Click(ev, 2160 + D, 50, 102);  // finish
+    Yes(ev, 2210 + D);
   }
   e2e::RunResult r = e2e::RunDriver(
-      dir, "--scene 8 --frames 2520 --events .run/events.txt --save 1 --capture 899:" + run +
-               "assistant.png --capture 1365:" + run + "ships.png --capture 2015:" + run + "rename.png --capture 2510:" +
-               run + "standin.png");
+      dir, "--scene 8 --frames " + std::to_string(2520 + D) + " --events .run/events.txt --save 1 --capture " +
+               std::to_string(899 + D) + ":" + run + "assistant.png --capture " + std::to_string(1365 + D) + ":" + run +
+               "ships.png --capture " + std::to_string(2015 + D) + ":" + run + "rename.png --capture " +
+               std::to_string(2510 + D) + ":" + run + "map.png");
   ASSERT_EQ(r.exitCode, 0) << r.out;
 
-  e2e::Picture assistant, ships, rename, standin;
+  e2e::Picture assistant, ships, rename, map;
   ASSERT_TRUE(assistant.Read(run + "assistant.png"));
   ASSERT_TRUE(ships.Read(run + "ships.png"));
   ASSERT_TRUE(rename.Read(run + "rename.png"));
-  ASSERT_TRUE(standin.Read(run + "standin.png"));
+  ASSERT_TRUE(map.Read(run + "map.png"));
   // After the assistant the six status panels of unit 0 are filled.
   EXPECT_NE(assistant.At(20, 170), assistant.At(20, 140));
   // The ship list: the category frame with its six tabs at base x 500, the
@@ -186,13 +193,13 @@ TEST(FleetOrganizerE2e, ManualSeatRenameBadgeAndCommittedFinish) {
   EXPECT_NE(ships.At(400, 520), ships.At(400, 592)) << "class picture";
   // The rename panel shows the imported picture (its top-left texel).
   EXPECT_EQ(rename.At(303, 76), 0x0000C8u);
-  // After the fade the stand-in hosts the unit selection panel: the first
-  // unit's card shows the new badge, the rest of the screen is black.
-  EXPECT_EQ(standin.At(400, 300), 0u);
+  // After the fade the map shows with the unit selection panel: the first
+  // unit's card shows the new badge.
+  EXPECT_NE(map.At(400, 300), 0u);
   bool badgeShown = false;
   for (int y = 120; y < 210 && !badgeShown; ++y)
     for (int x = 690; x < 800 && !badgeShown; ++x) {
-      const uint32_t p = standin.At(x, y);
+      const uint32_t p = map.At(x, y);
       badgeShown = (p >> 16) < 16 && ((p >> 8) & 0xFF) < 16 && (p & 0xFF) > 180 && (p & 0xFF) < 220;
     }
   EXPECT_TRUE(badgeShown);
@@ -238,8 +245,15 @@ TEST(FleetOrganizerE2e, ManualSeatRenameBadgeAndCommittedFinish) {
   for (char& c : copy)
     if (c == '\\') c = '/';
   EXPECT_EQ(e2e::ReadText(dir + "/" + copy), std::string(badge.begin(), badge.end()));
-  // The opening went on past the organisation.
-  EXPECT_EQ(d.mapState.phase, 3);
+  // The opening went on past the organisation: the present units stand
+  // on one start hex, fresh.
+  EXPECT_NE(d.mapState.phase, 1);
+  for (uint32_t u : {0u, 1u}) {
+    EXPECT_EQ(d.ownUnits[u].hexX, d.ownUnits[0].hexX);
+    EXPECT_EQ(d.ownUnits[u].hexY, d.ownUnits[0].hexY);
+    EXPECT_EQ(d.ownUnits[u].lastLink, 0);
+    EXPECT_EQ(d.ownUnits[u].withdrew, 0u);
+  }
   if (!testing::Test::HasFailure()) e2e::RemoveTree(dir);
 }
 
