@@ -2,6 +2,7 @@
 // panel made once per scene, a status panel for each intact facility, the
 // unit organisation on the selected unit (side command F3) and the port
 // call with its trade panel.
+#include "campaign/item_use_window.h"
 #include "campaign/strategy_scene.h"
 #include "engine/input.h"
 #include "gamedata/game_data_access.h"
@@ -265,7 +266,7 @@ uint32_t StrategyScene::MapPanelsDevicePhase(uint32_t phase, plat::Device* devic
       default: return p->DeleteDeviceObjects();
     }
   };
-  for (uint32_t hr : {run(m_pTrade), run(m_pUnitPanel), run(m_pOrganize)})
+  for (uint32_t hr : {run(m_pTrade), run(m_pItemWindow), run(m_pUnitPanel), run(m_pOrganize)})
     if (plat::Failed(hr)) return hr;
   for (ShipStatusPanel* p : m_pStatus)
     if (uint32_t hr = run(p); plat::Failed(hr)) return hr;

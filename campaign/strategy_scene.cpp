@@ -93,6 +93,7 @@ void StrategyScene::ReleaseMapObjects() {
   drop(m_SupplyMarker.pSprite);
   drop(m_pTopBar);
   DestroyMapPanels();
+  ReleaseTurnObjects();
   m_Settings.sceneFlags &= ~(kMapLoaded | kMapPaused);
 }
 
@@ -129,8 +130,9 @@ uint32_t StrategyScene::OneTimeSceneInit() {
       std::memset(m_pMapState, 0, sizeof *m_pMapState);
       m_pMapState->phase = Phase(MapPhase::kOpening);
     } else if (phase > Phase(MapPhase::kEnding)) {
-      // Every scene made anew reloads the map first, then goes back.
-      m_ResumePhase = phase;
+      // Every scene made anew reloads the map first, then goes back; a
+      // damaged phase byte resumes as a new week.
+      m_ResumePhase = phase > Phase(MapPhase::kGameOver) ? Phase(MapPhase::kWeekStart) : phase;
       m_pMapState->phase = Phase(MapPhase::kMapStart);
     }
   }
@@ -246,7 +248,8 @@ uint32_t StrategyScene::FrameMove() {
     if (!plat::Failed(hr)) hr = m_Fleet.FrameMove();
   }
   if (!plat::Failed(hr) && (flags & kMapLoaded) && !(flags & kMapPaused)) {
-    StepSideCommands();
+    RunSideCommandMenu();
+    FrameMoveTurnObjects();
     UpdateMapCursor();
     DrawWeekCounter();
     UpdateUnitSymbolLooks();
@@ -256,7 +259,7 @@ uint32_t StrategyScene::FrameMove() {
       for (MapButton& b : m_Buttons)
         if (b.pButton) b.pButton->FrameMove();
       hr = FrameMoveUnitPanel();
-      UpdateSymbolLook(m_SupplyMarker, 255, 255, 255, 255);
+      UpdateSupplyMarker();
     }
   }
 
@@ -279,6 +282,7 @@ uint32_t StrategyScene::Render() {
     if constexpr (std::is_same_v<decltype(o), Sprite*>) o->Render();
     return 0;
   });
+  RenderTurnObjects();
   RenderMapPanels();
   m_Fleet.Render();
   return SceneBase::Render();
@@ -288,56 +292,16 @@ uint32_t StrategyScene::Render() {
 
 uint32_t StrategyScene::StepPhase() {
   switch (MapPhase(m_pMapState->phase)) {
-    case MapPhase::kOpening: return RunOpening();
-    case MapPhase::kEnding: return 0;
+    case MapPhase::kOpening:
+    case MapPhase::kEnding: return RunOpeningEnding();
     default: return StepTurn();
   }
-}
-
-uint32_t StrategyScene::RunOpening() {
-  if (!m_pGameData) return 0;
-  // The stage table first, once, as the opening starts; then the opening
-  // script and the fleet organisation, which end at the map start.
-  if (m_pMapState->subStep == 0) LoadStageCsv(m_pGameData->stage);
-  if (RunStageOpeningStandIn(*this, *m_pGameData, m_Fleet) != 0) return 1;
-  m_ResumePhase = Phase(MapPhase::kMapStart);
-  return 0;
 }
 
 uint32_t StrategyScene::WaitInPhase() {
   m_pMapState->flags |= kStateInput;
   m_Settings.sceneFlags |= kMapPlayerActs;
   return 1;
-}
-
-uint32_t StrategyScene::StepTurn() {
-  if (m_Settings.sceneFlags & (kMapPaused | kMapCommandBusy)) return 0;
-  // A map start hands over to its resume phase in the same frame; the
-  // bound keeps a damaged phase byte from spinning.
-  for (uint32_t pass = 0; pass < 4; ++pass) {
-    const MapPhase phase = MapPhase(m_pMapState->phase);
-    if (phase == MapPhase::kMapStart) {
-      if (StartMapPhase() != 0) break;
-      if (m_pMapState->phase == Phase(MapPhase::kMapStart)) break;
-      continue;
-    }
-    if (phase == MapPhase::kWeekStart) {
-      m_pMapState->phase = Phase(MapPhase::kMovement);
-      continue;
-    }
-    if (phase == MapPhase::kOpening || phase == MapPhase::kEnding || phase == MapPhase::kNewStage) break;
-    if (phase == MapPhase::kPortCall) {
-      if (RunPortCallPhase() != 0) break;
-      m_pMapState->phase = Phase(MapPhase::kEnemy);
-      m_pMapState->subStep = 0;
-      continue;
-    }
-    WaitInPhase();
-    break;
-  }
-  m_Settings.cursorX = m_pMapState->cursorX;
-  m_Settings.cursorY = m_pMapState->cursorY;
-  return 0;
 }
 
 uint32_t StrategyScene::StartMapPhase() {

@@ -11,16 +11,23 @@
 #include "campaign/fleet_organisation_run.h"
 #include "campaign/hex_grid.h"
 #include "campaign/map_looks.h"
+
+#include "campaign/supply_rules.h"
+#include "campaign/turn_rules.h"
+#include "engine/csv_table.h"
 #include "gamedata/stage_table.h"
 #include "scene/scene_base.h"
 #include "ui/ui_atlas.h"
 
 class Button;
+class ItemUseWindow;
 class ShipStatusPanel;
 class Sprite;
 class TradePanel;
 class UnitOrganizePanel;
 class UnitPanel;
+class SaveLoadPanel;
+struct SlideMenu;
 namespace plat { class Texture; }
 
 SceneBase* CreateStrategyScene(uint32_t id);
@@ -57,6 +64,7 @@ enum : uint32_t {
   kMapLoaded = 0x800,
   kMapPlayerActs = 0x1000,
   kMapPanelsKept = 0x2000,
+  kMapPanelWasOut = 0x8000,
   kMapCountersChanged = 0x4000,
   kMapTradeOpen = 0x10000,
   kMapBlinkFrozen = 0x20000,
@@ -139,7 +147,6 @@ public:
   // ---- Phases ----
   uint32_t StepPhase();
   uint32_t StepTurn();
-  uint32_t RunOpening();
   uint32_t StartMapPhase();
   uint32_t WaitInPhase();
   // The port call by the stored sub-step: the trade panel at the player's
@@ -150,6 +157,70 @@ public:
   uint32_t RunUnitOrganisation();
   // The side commands the map offers so far: F3, the unit organisation.
   void StepSideCommands();
+
+  // ---- The weekly turn ----
+  uint32_t RunMovementPhase();
+  uint32_t RunEncounterPhase();
+  uint32_t RunSupplyPhase();
+  uint32_t RunEnemyPhase();
+  uint32_t RunWeekEnd();
+  uint32_t RunStageClearPhase();
+  uint32_t RunGameOverPhase();
+  // The stage opening (phase 1) and ending (phase 2), one frame; 0.
+  uint32_t RunOpeningEnding();
+  // The briefing over the map's briefing view (secondary step).
+  uint32_t RunMissionBriefing();
+  // The fleet organisation of the opening (secondary step).
+  uint32_t RunFleetOrganisation();
+  // The random source of the turn's rules (null: the project's).
+  void SetTurnRandom(TurnRandom* random);
+
+  // ---- Side commands, side panel, phase messages ----
+  void RunSideCommandMenu();
+  // Kind 1 movement, 2 supply, 3 briefing header; 0 slides it out.
+  int32_t ShowSidePanel(uint32_t kind);
+  uint32_t IsSidePanelBusy();
+  void SetSideCommandButtons(uint32_t off);
+  uint32_t PressButton(uint32_t record);
+  uint32_t SetPhaseMessage(const char* line1, const char* line2, const char* line3);
+  uint32_t RunPhaseMessage();
+  void PlayMapMusic(uint32_t number);
+  void ReleaseTurnObjects();
+  void FrameMoveTurnObjects();
+  void RenderTurnObjects();
+
+  // ---- The supply phase ----
+  // The scene's side of the supply rules: the map's marks (blinking
+  // hexes, flashing unit slots, the facilities' panels) around the search
+  // and the transfers on the secondary step. 1 found / busy, 0 not.
+  uint32_t FindSupplyHexes(uint32_t level, uint32_t side);
+  uint32_t FindRefillHexes(uint32_t side);
+  uint32_t StepSupplyTransfer(uint32_t side);
+  uint32_t StepRefillTransfer(uint32_t side);
+  // Stores the level; not immediate: the marker slides to its button
+  // (with the click sound) when the level changed; immediate: it snaps.
+  void SetSupplyLevel(uint32_t level, uint32_t immediate);
+  void GetSupplyButtonPosition(uint32_t level, float* x, float* y);
+  void ShowSupplyMarker(uint32_t show);
+  void SetSupplyButtons(uint32_t ready, int32_t except);
+  // The marker's look and motion, once a frame.
+  void UpdateSupplyMarker();
+  void ClearSupplyMarks();
+
+  // ---- Movement-phase selection ----
+  void SelectUnitOnMap(uint32_t unit, uint32_t old);
+  uint32_t ChooseUnitDestination();
+  void SetUnitPanelStates(uint32_t mode, uint32_t phaseFlag);
+  void SaveUnitPanelStates(uint32_t save);
+  void SelectUnitIfValid(uint32_t unit);
+  bool IsUsableUnit(uint32_t unit) const;
+  void SetMoveButton(uint32_t ready);
+  uint32_t FirstUsableUnit() const;
+  void StepCursorKeys();
+
+  uint32_t FadeToBlack(uint32_t ms);
+  uint32_t FadeFromBlack(uint32_t ms);
+  bool IsFading() const;
   // A pick of the unit panel selects a present unit that has not withdrawn.
   void PollUnitPick();
 
@@ -256,6 +327,28 @@ public:
   uint8_t m_SelectedUnit = kNone, m_PreviousUnit = kNone;
   EnemyStart m_EnemyStarts[kEnemyUnitCount];
   char m_szMusic[260] = {};
+
+  // The weekly turn's working state (not stored).
+  TurnRandom* m_pRandom = &ProjectRandom();
+  ReinforcementPlacer m_Placer;
+  std::unique_ptr<CsvTable> m_pStageTable;
+  SlideMenu* m_pSideMenu = nullptr;
+  Sprite* m_pSideHeaders[2] = {};
+  uint32_t m_bSidePanelOut = 0;
+  SaveLoadPanel* m_pSaveLoad = nullptr;
+  uint8_t m_MessageState = 0;
+  uint8_t m_SavedSecondary = 0, m_SavedMessageState = 0;
+  uint32_t m_UnitSlotStates[kOwnUnitCount] = {};
+  uint32_t m_bBriefingHidPanel[kFacilityCount] = {};
+
+  // The supply phase's working state (not stored).
+  SupplyTable m_SupplyCells;
+  enum : uint8_t { kMarkerStill = 0, kMarkerSnap = 10, kMarkerSlide = 20 };
+  uint8_t m_MarkerMotion = kMarkerStill;
+  uint8_t m_ClickedSupply = 0;
+  uint32_t m_MarkerEnd = 0;
+  float m_MarkerStep = 0, m_MarkerStartY = 0;
+  ItemUseWindow* m_pItemWindow = nullptr;
 
 private:
   SpriteSheet AtlasSheet() const;

@@ -418,3 +418,5 @@ void RemoveEmptyUnitsIn(GameData& d) {
   for (UnitRecord& u : d.enemyUnits)
     if (u.absent != 1 && empty(u, d.enemyShips, kEnemyShipCount)) u.absent = 1;
 }
+
+std::unique_ptr<CsvTable> OpenStageCsv(uint32_t stage) { return OpenStageTable(stage); }

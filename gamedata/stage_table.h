@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "gamedata/game_data.h"
 #include "gamedata/unit_tables.h"
@@ -107,3 +108,6 @@ bool PlaceEnemyStart(GameData& data, uint32_t unit, const EnemyStart& start);
 
 // Every present unit of both sides holding no live ship becomes absent.
 void RemoveEmptyUnitsIn(GameData& data);
+
+// The stage's table opened (null, reported, when it cannot be read).
+std::unique_ptr<CsvTable> OpenStageCsv(uint32_t stage);

@@ -76,6 +76,7 @@ TEST_F(StrategySceneTest, AMapStartAfterTheOpeningGoesToTheFirstWeek) {
 TEST_F(StrategySceneTest, ASceneMadeInTheEncounterPhaseGoesThroughTheMapStartAndResumes) {
   game.Phase(uint8_t(MapPhase::kEncounter), 56);
   game.EnemyUnit(0, 3, 3);
+  game.OwnUnit(0, 3, 3);  // the next battle hex after the one just fought
   WriteInstallation();
   scene = static_cast<StrategyScene*>(CreateStrategyScene(8));
   scene->SetGraphicsSystem(graph);
@@ -89,7 +90,10 @@ TEST_F(StrategySceneTest, ASceneMadeInTheEncounterPhaseGoesThroughTheMapStartAnd
   EXPECT_TRUE(scene->Flags() & kMapLoaded);
   for (uint32_t i = 0; i < 200 && game.data.mapState.phase == uint8_t(MapPhase::kMapStart); ++i) Frame();
   EXPECT_EQ(+game.data.mapState.phase, uint8_t(MapPhase::kEncounter));
-  EXPECT_EQ(+game.data.mapState.subStep, 56);
+  // The scan went on after the hex of the battle and stopped at the next.
+  EXPECT_EQ(+game.data.mapState.subStep, 53);
+  EXPECT_EQ(+game.data.mapState.cursorX, 3);
+  EXPECT_EQ(+game.data.mapState.cursorY, 3);
   // The map start took its fade from black (1000 ms) before handing over.
   EXPECT_GE(clock.ms, 10000u + 1000u);
 }
@@ -123,14 +127,16 @@ TEST_F(StrategySceneTest, SymbolsStackBySizeWithTiesInIndexOrder) {
       float x, y, z;
       Position(scene->m_OwnSymbols[i].pSprite, &x, &y, &z);
       const Slot& s = expected[n - 1][i];
+      // The movement phase has selected unit 0: it stands in front.
+      const float front = i == 0 ? 0.01f : 0;
       if (s.position == 5) {
         EXPECT_EQ(x, x0 + 15) << i;
         EXPECT_EQ(y, y0 + 14) << i;
-        EXPECT_FLOAT_EQ(z, 0.1161f) << i;
+        EXPECT_FLOAT_EQ(z, 0.1161f + front) << i;
       } else {
         EXPECT_EQ(x, x0) << i;
         EXPECT_EQ(y, y0 + 7 * float(s.position) + s.dy) << i;
-        EXPECT_FLOAT_EQ(z, 0.116f + 0.00002f * float(s.position)) << i;
+        EXPECT_FLOAT_EQ(z, 0.116f + 0.00002f * float(s.position) + front) << i;
       }
       EXPECT_TRUE(scene->m_OwnSymbols[i].pSprite->IsShown()) << i;
       // Standing still: no target marker, no line.
@@ -194,7 +200,10 @@ TEST_F(StrategySceneTest, ARouteLineUpwardsEndsAtItsMarker) {
   EXPECT_NEAR(lx + length * std::cos(a), mx, 1e-3);
   EXPECT_NEAR(ly + length * std::sin(a), my - raise, 1e-3);
   EXPECT_EQ(Colour(line.pSprite), 0xFFFFFF00u);
-  EXPECT_LT(lz, scene->m_OwnSymbols[0].depth);
+  // Behind its symbol as drawn (the selected unit's stands in front).
+  float sz = 0;
+  Position(scene->m_OwnSymbols[0].pSprite, &sx, &sy, &sz);
+  EXPECT_LT(lz, sz);
   EXPECT_TRUE(scene->m_Targets[0].pSprite->IsShown());
 }
 
@@ -435,14 +444,23 @@ TEST_F(MapButtonsTest, SideButtonsShowAfterTheLoadAndTheSupplyButtonsOnlyInTheSu
   struct Case {
     uint8_t phase, subStep;
     bool supplyShown, moveReady;
+    bool supplyReady = supplyShown;
   } const cases[] = {{uint8_t(MapPhase::kMovement), 0, false, true},
                      {uint8_t(MapPhase::kMovement), 13, false, false},  // a confirmation is open
-                     {uint8_t(MapPhase::kSupply), 0, true, false}};
+                     // The load shows them ready; the phase's set-up, in the
+                     // same frame, holds them inert until its notice is read.
+                     {uint8_t(MapPhase::kSupply), 0, true, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.phase) * 100 + c.subStep);
     StopScene();
     game.Reset();
     game.Phase(c.phase, c.subStep);
+    if (c.phase == uint8_t(MapPhase::kSupply)) {
+      // Something to supply, so that the phase waits on its panel.
+      UnitRecord& u = game.OwnUnit(0, 2, 2, {100, 100});
+      game.data.ownShips[u.ships[0]].stats.strength = {10, 100};
+      game.data.ownShips[u.ships[1]].stats.cargo[0] = {100, 1000};
+    }
     StartScene();
     for (uint32_t i = kFirstSideButton; i < kFirstSupplyButton; ++i) {
       ASSERT_NE(scene->m_Buttons[i].pButton, nullptr);
@@ -453,7 +471,7 @@ TEST_F(MapButtonsTest, SideButtonsShowAfterTheLoadAndTheSupplyButtonsOnlyInTheSu
     EXPECT_EQ(scene->m_Buttons[4].pButton->m_Y, 474.5f);
     for (uint32_t i = kFirstSupplyButton; i < kMapButtons; ++i) {
       EXPECT_EQ(scene->m_Buttons[i].pButton->m_bVisible != 0, c.supplyShown) << i;
-      EXPECT_EQ(scene->m_Buttons[i].pButton->m_State == kButtonReady, c.supplyShown) << i;
+      EXPECT_EQ(scene->m_Buttons[i].pButton->m_State == kButtonReady, c.supplyReady) << i;
     }
     Button* move = scene->m_Buttons[kMoveButton].pButton;
     EXPECT_EQ(move->m_bVisible != 0, !c.supplyShown);

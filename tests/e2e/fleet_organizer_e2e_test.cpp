@@ -73,24 +73,31 @@ TEST(FleetOrganizerE2e, OpeningAssistantBadgeAndRefusedFinish) {
   }
   {
     std::ofstream ev(run + "events.txt");
-    for (int f = 100; f <= 500; f += 100) Key(ev, f, 0x1C);  // the opening page, then the guidance
-    Click(ev, 600, 50, 62);                                  // the assistant
-    Yes(ev, 700);
-    Click(ev, 920, 690, 116);                                // rename the unit
-    ev << "950 pick " << run << "My Badge.png\n";
-    Click(ev, 980, 426, 124);                                // change badge: the chooser answers
-    Yes(ev, 1030);                                           // import it
-    Click(ev, 1100, 106, 78);                                // decide
-    Yes(ev, 1150);
-    Click(ev, 1240, 50, 102);                                // finish
-    Yes(ev, 1290);
-    Key(ev, 1375, 0xCB);                                     // the notice's OK
-    Key(ev, 1385, 0x1C);
+    Key(ev, 100, 0x1C);  // the opening page
+    // The mission briefing over the map comes before the organisation:
+    // its page, then the slide and the fades; everything after it is D
+    // frames later.
+    const int D = 220;
+    Key(ev, 220, 0x1C);
+    Key(ev, 240, 0x1C);
+    for (int f = 200; f <= 500; f += 100) Key(ev, f + D, 0x1C);  // the guidance
+    Click(ev, 600 + D, 50, 62);                                  // the assistant
+    Yes(ev, 700 + D);
+    Click(ev, 920 + D, 690, 116);                                // rename the unit
+    ev << 950 + D << " pick " << run << "My Badge.png\n";
+    Click(ev, 980 + D, 426, 124);                                // change badge: the chooser answers
+    Yes(ev, 1030 + D);                                           // import it
+    Click(ev, 1100 + D, 106, 78);                                // decide
+    Yes(ev, 1150 + D);
+    Click(ev, 1240 + D, 50, 102);                                // finish
+    Yes(ev, 1290 + D);
+    Key(ev, 1375 + D, 0xCB);                                     // the notice's OK
+    Key(ev, 1385 + D, 0x1C);
   }
   e2e::RunResult r = e2e::RunDriver(
-      dir, "--scene 8 --frames 1470 --events .run/events.txt --dump 8:.run/data.bin --capture 40:" + run +
-               "page.png --capture 899:" + run + "assistant.png --capture 1098:" + run + "badge.png --capture 1365:" +
-               run + "notice.png --capture 1460:" + run + "end.png");
+      dir, "--scene 8 --frames 1690 --events .run/events.txt --dump 8:.run/data.bin --capture 40:" + run +
+               "page.png --capture 1119:" + run + "assistant.png --capture 1318:" + run + "badge.png --capture 1585:" +
+               run + "notice.png --capture 1680:" + run + "end.png");
   ASSERT_EQ(r.exitCode, 0) << r.out;
 
   e2e::Picture page, assistant, imported, notice, end;

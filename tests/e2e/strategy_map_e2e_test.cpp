@@ -139,11 +139,13 @@ TEST(StrategyMap, TheStageMapWithItsUnitsFacilitiesAndCursor) {
   }));
   {
     std::ofstream ev(dir + "/events.txt");
-    ev << "100 mouse move " << Left(5) + 30 << " " << Top(5, 7) + 38 << "\n"
-       << "120 mouse move 40 300\n";
+    // The movement notice read with Space; then the pointer over a hex and away.
+    for (int f = 100; f <= 250; f += 15) ev << f << " key down 0x39\n" << f + 1 << " key up 0x39\n";
+    ev << "300 mouse move " << Left(5) + 30 << " " << Top(5, 7) + 38 << "\n"
+       << "320 mouse move 40 300\n";
   }
   const e2e::RunResult r = e2e::RunDriver(
-      dir, "--load .run/map.slot --scene 8 --frames 130 --events events.txt --capture 110:lit.png --capture 128:off.png");
+      dir, "--load .run/map.slot --scene 8 --frames 330 --events events.txt --capture 310:lit.png --capture 328:off.png");
   ASSERT_EQ(r.exitCode, 0) << r.out;
   Frame lit, off;
   ASSERT_TRUE(e2e::ReadRgb(dir + "/lit.png", lit.rgb, lit.w, lit.h));
@@ -227,12 +229,14 @@ TEST(StrategyMap, ALoadedCampaignShowsItsUnitsStackedAndAFacilityPanelUnderThePo
   ASSERT_TRUE(UseStageTable(dir, table));
   {
     std::ofstream ev(dir + "/events.txt");
-    ev << "10 mouse move 40 300\n"
-       << "100 mouse move " << Left(7) + 30 << " " << Top(7, 3) + 22 << "\n";
+    // The movement notice read with Space, then the pointer on the facility.
+    ev << "10 mouse move 40 300\n";
+    for (int f = 100; f < 160; f += 12) ev << f << " key down 0x39\n" << f + 2 << " key up 0x39\n";
+    ev << "180 mouse move " << Left(7) + 30 << " " << Top(7, 3) + 22 << "\n";
   }
   const std::string dump = dir + "/.run/gamedata.bin";
-  const e2e::RunResult r = e2e::RunDriver(dir, "--load .run/map.slot --scene 8 --frames 130 --events events.txt "
-                                               "--capture 95:.run/plain.png --capture 125:.run/hover.png --dump 8:" +
+  const e2e::RunResult r = e2e::RunDriver(dir, "--load .run/map.slot --scene 8 --frames 220 --events events.txt "
+                                               "--capture 175:.run/plain.png --capture 215:.run/hover.png --dump 8:" +
                                                    dump);
   ASSERT_EQ(r.exitCode, 0) << r.out;
   Frame plain, hover;

@@ -136,7 +136,7 @@ protected:
 
   // Makes scene 8 on the records and runs it until the map start has
   // handed over (at most `frames` frames).
-  void StartScene(uint32_t frames = 200) {
+  void StartScene(uint32_t frames = 600) {
     WriteInstallation();
     scene = static_cast<StrategyScene*>(CreateStrategyScene(8));
     ASSERT_NE(scene, nullptr);
@@ -144,7 +144,25 @@ protected:
     scene->SetClassTable(&tables);
     ASSERT_EQ(services.StartScene(*scene), 0u);
     SetUiScene(scene);
-    for (uint32_t i = 0; i < frames && game.data.mapState.phase <= uint8_t(MapPhase::kMapStart); ++i) Frame();
+    for (uint32_t i = 0; i < frames && game.data.mapState.phase <= uint8_t(MapPhase::kMapStart); ++i) {
+      FinishFleetOrganisation();
+      Frame();
+    }
+    if (game.data.mapState.phase == uint8_t(MapPhase::kMovement)) AdvanceMovementNotice(frames);
+  }
+  // The stage opening's fleet organiser, once up, as finished by the player.
+  void FinishFleetOrganisation() {
+    if (scene && scene->m_Fleet.Organizer()) scene->m_Fleet.Organizer()->m_bBusy = 0;
+  }
+  // The movement phase's notice read (Enter) until the player sets moves.
+  void AdvanceMovementNotice(uint32_t frames = 400) {
+    for (uint32_t i = 0; i < frames && game.data.mapState.phase == uint8_t(MapPhase::kMovement) &&
+                         game.data.mapState.subStep != 22;
+         ++i) {
+      Key(0x1C, game.data.mapState.subStep == 1 && (i & 1) == 0);
+      Frame();
+    }
+    Key(0x1C, false);
   }
   void StopScene() {
     if (!scene) return;

@@ -207,6 +207,13 @@ kit::StageTableWriter StageTable(int stage) {
   w.Enemy(6, {"増援第一陣", {"yg", "", "", ""}, "A10?B11", {"", "", "", ""}, {1, 0, 0}, ships(18, 3, 100)});
   w.Enemy(7, {"増援第二陣", {"yg", "", "", ""}, "E11", {"", "", "", ""}, {0, 1, 0}, ships(21, 3, 101)});
   w.Enemy(8, {"最終増援", {"lv", "", "", ""}, "K11", {"E03", "", "", ""}, {0, 0, 1}, ships(24, 4, 100)});
+  if (stage == 0) {
+    // The first stage's first weeks: a scout next to the start that
+    // advances on the player (a battle in week 1), and a story event on
+    // the start hex (the main port, where the port call trades).
+    w.Enemy(9, {"前衛哨戒隊", {"yg", "", "", ""}, "F04", {"", "", "", ""}, {0, 0, 0}, ships(28, 2, 100)});
+    w.Hex(3, 4, 9, 0, 5, 0, 0);
+  }
   return w;
 }
 
