@@ -145,14 +145,13 @@ TEST(FleetOrganizerE2e, ManualSeatRenameBadgeAndCommittedFinish) {
   ASSERT_FALSE(dir.empty());
   const std::string run = dir + "/.run/";
   const std::vector<uint8_t> badge = WriteBadge(run + "My Badge.png");
-  // The mission briefing over the map comes before the organisation;
-  // everything after it is D frames later.
-  const int D = 220;
+  // The mission briefing over the map comes before the organisation, its
+  // pages turned by Enter; everything after it is D frames later.
+  const int D = 620;
   {
     std::ofstream ev(run + "events.txt");
     Key(ev, 100, 0x1C);  // the opening page
-    Key(ev, 220, 0x1C);
-    Key(ev, 240, 0x1C);
+    for (int f : {220, 240, 420, 520, 620}) Key(ev, f, 0x1C);
     for (int f = 200; f <= 500; f += 100) Key(ev, f + D, 0x1C);  // the guidance
     Click(ev, 600 + D, 50, 62);                                  // the assistant
     Yes(ev, 700 + D);
