@@ -41,7 +41,11 @@ int32_t CsvTable::Open(const char* folder, const char* fileName, const char* arc
     UnscrambleBytes(m_Text.data(), m_Text.size());
   } else {
     std::string path;
-    if (!Join(folder, fileName, path) || !plat::FileExists(path)) return -1;
+    if (!Join(folder, fileName, path)) return -1;
+    if (!plat::FileExists(path)) {
+      plat::NoteMissing(path);
+      return -1;
+    }
     if (!plat::ReadFileBytes(path, m_Text)) return -3;
   }
   if (m_Text.size() >= 0xFFFFFFFFu) {

@@ -49,6 +49,7 @@ std::string ResolveMeshTexturePath(const std::string& name) {
   }
   std::string bare = name.substr(start);
   if (!bare.empty() && bare != name && plat::FileExists(bare) && !plat::IsDirectory(bare)) return bare;
+  plat::NoteMissing(name);
   return "";
 }
 
@@ -61,7 +62,10 @@ D3DMesh::~D3DMesh() { Destroy(); }
 plat::HResult D3DMesh::Create(plat::Device* device, const char* path) {
   if (!path) return plat::kFail;
   auto data = std::make_unique<plat::MeshData>();
-  if (!plat::LoadXMeshFile(plat::HostPath(path), *data)) return plat::kFail;
+  if (!plat::LoadXMeshFile(plat::HostPath(path), *data)) {
+    if (!plat::FileExists(path)) plat::NoteMissing(path);
+    return plat::kFail;
+  }
   return Take(device, std::move(data));
 }
 

@@ -14,7 +14,10 @@ uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 |
 bool FindBankMember(const char* bankPath, uint32_t index, BankMember* out) {
   if (!bankPath || !out) return false;
   FILE* f = std::fopen(plat::HostPath(bankPath).c_str(), "rb");
-  if (!f) return false;
+  if (!f) {
+    plat::NoteMissing(bankPath);
+    return false;
+  }
   bool ok = false;
   uint8_t head[8];
   if (fseeko(f, 0, SEEK_END) == 0) {

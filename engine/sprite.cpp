@@ -2,11 +2,14 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "engine/texture_table.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace {
+constexpr const char* kNoFileName = "No FileName!!";
 
 PictureSize g_lastSize;
 
@@ -234,9 +237,13 @@ uint32_t Sprite::GetRotation(float* angle) {
 uint32_t Sprite::LoadOwnTexture() {
   if (m_pImage) return m_pSystem->LoadQuadTextureMem(m_pQuad, m_pImage, m_ImageSize, m_TexFormat);
   if (m_FileName[0] == 0) {
-    CopyName(m_FileName, "No FileName!!");
+    CopyName(m_FileName, kNoFileName);
     return plat::kFail;
   }
+  // A sprite never given a picture tries its stand-in name again; that is
+  // no picture the installation lacks.
+  std::optional<plat::UnrecordedLookups> quiet;
+  if (std::strcmp(m_FileName, kNoFileName) == 0) quiet.emplace();
   if (m_ArchivePath[0] == 0) return m_pSystem->LoadQuadTextureFile(m_pQuad, m_FileName, m_TexFormat);
   return m_pSystem->LoadQuadTextureVLT(m_pQuad, m_FileName, m_ArchivePath, m_TexFormat);
 }

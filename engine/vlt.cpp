@@ -86,6 +86,7 @@ VltHandle* VLT_Load(const char* archivePath, const char* memberName, uint32_t* s
   FILE* f = std::fopen(host.c_str(), "rb");
   if (!f) {
     delete handle;
+    plat::NoteMissing(archivePath ? archivePath : "", memberName ? memberName : "");
     g_vltError = kVltCannotOpen;
     return nullptr;
   }
@@ -115,6 +116,7 @@ VltHandle* VLT_Load(const char* archivePath, const char* memberName, uint32_t* s
       break;
     }
   }
+  if (!found) plat::NoteMissing(archivePath, name);
   if (!found) return fail(dir->truncated ? kVltBadEntry : kVltNotFound);
   handle->entry = *found;
 

@@ -66,7 +66,10 @@ HResult WaveReader::Open(const char* path, uint32_t imageOffset, uint32_t imageE
   Release();
   if (!path) return kFail;
   m_file = std::fopen(plat::HostPath(path).c_str(), "rb");
-  if (!m_file) return kFail;
+  if (!m_file) {
+    if (!plat::FileExists(path)) plat::NoteMissing(path);
+    return kFail;
+  }
   if (fseeko(m_file, 0, SEEK_END) != 0) {
     Release();
     return kFail;

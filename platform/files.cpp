@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace plat {
 namespace {
@@ -102,8 +103,49 @@ bool MakeDirectory(std::string_view gamePath) {
 bool RemoveFile(std::string_view gamePath) { return ::unlink(HostPath(gamePath).c_str()) == 0; }
 
 bool ReadFileBytes(std::string_view gamePath, std::vector<uint8_t>& out) {
-  return ReadHostFileBytes(HostPath(gamePath), SIZE_MAX, out);
+  std::string host = HostPath(gamePath);
+  if (!ReadHostFileBytes(host, SIZE_MAX, out)) {
+    if (!Exists(host)) NoteMissing(gamePath);
+    return false;
+  }
+  return true;
 }
+
+namespace {
+struct MissingState {
+  bool on = false;
+  int paused = 0;
+  std::vector<std::string> lines;
+  std::unordered_set<std::string> seen;
+};
+MissingState& Missing() {
+  static MissingState state;
+  return state;
+}
+bool InSaveFolder(std::string_view path) {
+  return path.size() > 5 && EqualsNoCase(path.substr(0, 4), "save") && (path[4] == '\\' || path[4] == '/');
+}
+}  // namespace
+
+void StartMissingRecord() {
+  MissingState& m = Missing();
+  m.on = true;
+  m.lines.clear();
+  m.seen.clear();
+}
+
+void NoteMissing(std::string_view archive, std::string_view member) {
+  MissingState& m = Missing();
+  if (!m.on || m.paused || archive.empty() || InSaveFolder(archive)) return;
+  std::string line(archive);
+  if (!member.empty()) line.append(" ").append(member);
+  if (m.seen.insert(line).second) m.lines.push_back(std::move(line));
+}
+
+const std::vector<std::string>& MissingRecord() { return Missing().lines; }
+
+UnrecordedLookups::UnrecordedLookups() { ++Missing().paused; }
+UnrecordedLookups::~UnrecordedLookups() { --Missing().paused; }
 
 bool ReadHostFileBytes(const std::string& hostPath, size_t maxBytes, std::vector<uint8_t>& out) {
   out.clear();

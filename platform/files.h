@@ -48,4 +48,21 @@ struct FileStamp {
 };
 FileStamp StatFile(const std::string& hostPath);
 
+// A record of what a run asked for and did not find (archive members and
+// installation files; the save folder is left out, its files come and go).
+// Off until started; each miss is kept once, in the order first asked.
+void StartMissingRecord();
+void NoteMissing(std::string_view archive, std::string_view member = {});
+// "ARCHIVE MEMBER" for a member, the path alone for a file.
+const std::vector<std::string>& MissingRecord();
+// While one lives, misses are not recorded: for lookups of a name the
+// game made up itself rather than one the installation should hold.
+class UnrecordedLookups {
+public:
+  UnrecordedLookups();
+  ~UnrecordedLookups();
+  UnrecordedLookups(const UnrecordedLookups&) = delete;
+  UnrecordedLookups& operator=(const UnrecordedLookups&) = delete;
+};
+
 }  // namespace plat

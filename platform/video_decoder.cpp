@@ -565,7 +565,9 @@ bool VideoDecoder::Open(std::string_view gamePath, MovieAudioOut* audio) {
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   auto impl = std::make_unique<Impl>();
   impl->hostPath = HostPath(gamePath);
-  if (gamePath.empty() || !FileExists(gamePath) || IsDirectory(gamePath)) return false;
+  if (gamePath.empty()) return false;
+  if (!FileExists(gamePath)) NoteMissing(gamePath);
+  if (!FileExists(gamePath) || IsDirectory(gamePath)) return false;
   if (!impl->Open(audio)) return false;
   m = std::move(impl);
   Impl* p = m.get();

@@ -9,9 +9,11 @@
 #include "script/script_commands.h"
 #include "script/script_logs.h"
 
+ScriptState g_ScriptState;
+
 namespace {
 
-ScriptState g_State;
+ScriptState& g_State = g_ScriptState;
 uint8_t g_Program[kScriptCodeSize];
 uint8_t g_Scenario[kScriptCodeSize];
 // Bytes actually loaded; every fetch is checked against them.
@@ -227,8 +229,6 @@ uint32_t StepScript() {
 
 // ---- Variables and flags ----
 
-uint32_t GetScriptVar(uint32_t index) { return index < kScriptVarCount ? g_State.vars[index] : index; }
-
 uint32_t SetScriptVar(uint32_t index, uint32_t value) {
   if (index >= kScriptVarCount) return 0;
   g_State.vars[index] = value;
@@ -263,7 +263,6 @@ ScriptState& GetScriptState() {
   SyncInstructionArgs();
   return g_State;
 }
-ScriptState& RunningScriptState() { return g_State; }
 uint32_t GetScriptProgramPos() { return g_State.programPos; }
 uint32_t GetScriptScenarioPos() { return g_State.scenarioPos; }
 uint32_t GetScriptMode() { return g_State.mode; }

@@ -130,7 +130,12 @@ uint32_t StepScript();
 void StopScript();
 
 // ---- Variables and flags ----
-uint32_t GetScriptVar(uint32_t index);                // index itself for 128 and above
+// The interpreter's state (see GetScriptState / RunningScriptState).
+extern ScriptState g_ScriptState;
+// Inline: read by every operand of every expression and condition.
+inline uint32_t GetScriptVar(uint32_t index) {  // index itself for 128 and above
+  return index < kScriptVarCount ? g_ScriptState.vars[index] : index;
+}
 uint32_t SetScriptVar(uint32_t index, uint32_t value);  // 1; 0 (nothing stored) for 128 and above
 uint32_t SetScriptFlag(uint32_t index, uint32_t state);  // 1; 0 (nothing stored) for 512 and above
 uint32_t TestScriptFlag(uint32_t index);                // 0 for 512 and above
@@ -139,7 +144,7 @@ uint32_t TestScriptFlag(uint32_t index);                // 0 for 512 and above
 ScriptState& GetScriptState();
 // For handlers reading and moving the control fields: the state without
 // bringing its copy of the running instruction's arguments up to date.
-ScriptState& RunningScriptState();
+inline ScriptState& RunningScriptState() { return g_ScriptState; }
 uint32_t GetScriptProgramPos();
 uint32_t GetScriptScenarioPos();
 uint32_t GetScriptMode();

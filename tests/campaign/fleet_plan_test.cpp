@@ -171,6 +171,9 @@ TEST(AutoOrganize, SampleRosterReturnsWithOneCharacterUnseated) {
   SelectStageSetup();
   BindGameData(nullptr);
   plat::SetBaseFolder("");
+  // The sample's six are seated whole; a seventh officer leaves the two
+  // cruisers without a unit that takes them.
+  d.chara[21].notJoined = 0;
   uint8_t avail[40];
   uint32_t n = AvailableCharas(d, avail);
   FleetPlan plan;
@@ -184,6 +187,29 @@ TEST(AutoOrganize, SampleRosterReturnsWithOneCharacterUnseated) {
   FleetCheck check;
   EXPECT_NE(ValidateFleetPlan(d, plan, &check), 0u);
   EXPECT_EQ(check.kind, FleetFailure::UnseatedChara);
+}
+
+// The sample's stage 1a roster, as a new player meets it: the assistant
+// seats every officer, so the organisation can be finished.
+TEST(AutoOrganize, SampleRosterIsSeatedWhole) {
+  const char* sample = std::getenv("VARROW_SAMPLE_DIR");
+  ASSERT_TRUE(sample);
+  plat::SetBaseFolder(sample);
+  auto app = std::make_unique<GameApp>();
+  ASSERT_EQ(app->LoadUnitTables(), 0u);
+  ASSERT_EQ(app->InitGameData(), 0u);
+  GameData& d = app->m_GameData;
+  BindGameData(&d);
+  SelectStageSetup();
+  BindGameData(nullptr);
+  plat::SetBaseFolder("");
+  for (int seed : {1, 2, 3}) {
+    FleetPlan plan;
+    plat::Srand(uint32_t(seed));
+    AutoOrganize(d, plan, plat::Rand);
+    FleetCheck check;
+    EXPECT_EQ(ValidateFleetPlan(d, plan, &check), 0u) << seed;
+  }
 }
 
 TEST(FleetPlan, ReadKeepsLivingCaptainOfLostShip) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,3 +252,86 @@ TEST(Driver, ASaveFolderThatIsAFileIsReportedOnceAndLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "FRAME scene ID" lines of a run, as (frame, id) pairs.
+std::vector<std::pair<int, int>> SceneLines(const std::string& out) {
+  std::vector<std::pair<int, int>> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    int frame = -1, id = -1;
+    std::string word;
+    if (ls >> frame >> word >> id && word == "scene") lines.push_back({frame, id});
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Sections count their frames from the scene's entering, the Nth time.
+TEST(Driver, AfterSceneSectionsCountFromTheScenesEntering) {
+  std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  const std::string shot = dir + "/.run/story.png";
+  {
+    std::ofstream ev(dir + "/.run/events.txt");
+    ev << "after scene 1\n"
+          "20 scene 7            # the title asks for the story scene\n"
+          "after scene 7 1\n"
+          "0 capture " << shot << "\n"
+          "15 scene 1\n"
+          "after scene 1 2       # the title again\n"
+          "7 alt-f4\n";
+  }
+  e2e::RunResult r = e2e::RunDriver(dir, "--frames 5000 --events .run/events.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const auto lines = SceneLines(r.out);
+  ASSERT_GE(lines.size(), 4u) << r.out;
+  const auto title = lines[1], story = lines[2], again = lines[3];
+  EXPECT_EQ(title.second, 1);
+  EXPECT_EQ(story, (std::pair{title.first + 20, 7})) << r.out;
+  EXPECT_EQ(again, (std::pair{story.first + 15, 1})) << r.out;
+  EXPECT_EQ(lines.size(), 4u) << r.out;  // alt-f4 ended the run in the second title
+  e2e::Picture p;
+  EXPECT_TRUE(p.Read(shot));
+
+  // A section whose scene is never entered (again) fails the run; a bad
+  // section line is refused.
+  { std::ofstream(dir + "/.run/events.txt") << "after scene 1 2\n0 capture " << shot << "\n"; }
+  r = e2e::RunDriver(dir, "--frames 30 --events .run/events.txt");
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  EXPECT_NE(r.out.find("was not entered 2 time(s)"), std::string::npos) << r.out;
+  for (const char* bad : {"after scene\n", "after scene x\n", "after scene 1 0\n", "after stage 1\n"}) {
+    { std::ofstream(dir + "/.run/events.txt") << bad; }
+    EXPECT_EQ(e2e::RunDriver(dir, "--frames 5 --events .run/events.txt").exitCode, 2) << bad;
+  }
+  e2e::RemoveTree(dir);
+}
+
+// --missing: the members and files asked for and not found, once each,
+// with their archive; nothing of the save folder.
+TEST(Driver, MissingNamesWhatTheRunAskedForAndDidNotFind) {
+  std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  const std::string report = dir + "/.run/missing.txt";
+  e2e::RunResult r = e2e::RunDriver(dir, "--frames 90 --missing " + report);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(e2e::ReadText(report), "") << "the sample holds all the opening asks for";
+
+  ASSERT_EQ(std::remove((dir + "/data/movie/mv000.mpg").c_str()), 0);
+  ASSERT_TRUE(e2e::ReplaceScenario(dir,
+                                   "        OP 11 \"bg999\"\n"
+                                   "        OP 11 \"bg999\"\n"
+                                   "        OP 11 \"bg001\"\n"
+                                   "        ENDSCN\n"));
+  r = e2e::RunDriver(dir, "--frames 90 --missing .run/missing.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(e2e::ReadText(report), "data\\movie\\mv000.mpg\n");
+  r = e2e::RunDriver(dir, "--scene 7 --frames 60 --missing .run/missing.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(e2e::ReadText(report), "data\\data.vlt bg\\bg999.png\n");
+  e2e::RemoveTree(dir);
+}

@@ -14,6 +14,7 @@
 #include "panels/save_slot.h"
 #include "platform/sjis.h"
 #include "tests/e2e/e2e_util.h"
+#include "tests/kit/csv_writer.h"
 #include "tests/kit/png_writer.h"
 #include "ui/soft_keyboard.h"
 
@@ -63,6 +64,12 @@ void HiraganaKey(std::ofstream& ev, int frame, const char* utf8) {
 TEST(FleetOrganizerE2e, OpeningAssistantBadgeAndRefusedFinish) {
   const std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
+  // A stage 1a roster of seven: the assistant seats six in the first unit
+  // and finds no unit for the two cruisers, so one officer stays unseated.
+  ASSERT_TRUE(e2e::ReplaceMember(dir + "/data/setting.vlt", "csv\\spl1a0.csv",
+                                 kit::ScrambleCsv(kit::CsvFromSource("# roster\n# row,code,chara,ship,name\n"
+                                                                     ",0,,0,\n,100,,1,\n,101,,2,\n,200,,4,\n"
+                                                                     ",201,,5,\n,202,,11,\n,300,,12,\n,,,16,\n"))));
   const std::string run = dir + "/.run/";
   std::vector<uint32_t> px(64 * 64);
   for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t((i % 64) * 4) << 16 | uint32_t((i / 64) * 4) << 8 | 200;

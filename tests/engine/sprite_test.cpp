@@ -2,6 +2,8 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+
 #include <cmath>
 #include <memory>
 
@@ -309,7 +311,13 @@ TEST_F(SpriteTest, MissingPictureOrNameShowsUntexturedAndFails) {
   Sprite unnamed(g.get(), 8, 8, 0, 0);
   EXPECT_EQ(unnamed.Show(1), plat::kFail);
   EXPECT_STREQ(unnamed.FileName(), "No FileName!!");
+  plat::StartMissingRecord();
   EXPECT_EQ(unnamed.Show(1), plat::kFail);
+  // The stand-in name is tried again, but it is no picture the
+  // installation lacks; a real missing picture is.
+  EXPECT_TRUE(plat::MissingRecord().empty());
+  EXPECT_EQ(s.Show(1), plat::kFail);
+  EXPECT_EQ(plat::MissingRecord(), std::vector<std::string>{"data\\data.vlt bg\\none.png"});
 }
 
 TEST_F(SpriteTest, SpriteFromPngTakesThePictureSizeAndCoordinates) {

@@ -72,6 +72,29 @@ TEST_F(FilesTest, GamePathsMapWithoutRegardToCase) {
   EXPECT_EQ(plat::HostPath("/abs/path"), "/abs/path");
 }
 
+TEST_F(FilesTest, TheMissingRecordKeepsEachMissOnceAndNothingOfTheSaveFolder) {
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(plat::ReadFileBytes("data\\before.bin", bytes));  // not recording yet
+  plat::StartMissingRecord();
+  ASSERT_TRUE(plat::WriteFileAtomic("here.bin", "x", 1));
+  EXPECT_TRUE(plat::ReadFileBytes("here.bin", bytes));
+  EXPECT_FALSE(plat::ReadFileBytes("data\\gone.bin", bytes));
+  EXPECT_FALSE(plat::ReadFileBytes("data\\gone.bin", bytes));
+  EXPECT_FALSE(plat::ReadFileBytes("save\\user07", bytes));
+  EXPECT_FALSE(plat::ReadFileBytes("SAVE/log", bytes));
+  plat::NoteMissing("data\\data.vlt", "bg\\x.png");
+  plat::NoteMissing("savedata.vlt", "m");  // only the folder "save" is left out
+  EXPECT_EQ(plat::MissingRecord(),
+            (std::vector<std::string>{"data\\gone.bin", "data\\data.vlt bg\\x.png", "savedata.vlt m"}));
+  {
+    plat::UnrecordedLookups quiet;
+    EXPECT_FALSE(plat::ReadFileBytes("made-up name", bytes));
+  }
+  EXPECT_EQ(plat::MissingRecord().size(), 3u);
+  plat::StartMissingRecord();
+  EXPECT_TRUE(plat::MissingRecord().empty());
+}
+
 TEST_F(FilesTest, WholeFileWritesReplaceOrRefuse) {
   ASSERT_TRUE(plat::WriteFileAtomic("f", "old", 3));
   ASSERT_TRUE(plat::WriteFileAtomic("f", "newer", 5));

@@ -5,6 +5,7 @@
 //   varrow-headless [--dir FOLDER] [--frames N] [--events FILE]
 //                   [--capture FRAME:FILE.png]... [--scene ID]
 //                   [--load SLOT] [--save SLOT] [--dump SCENE:FILE]
+//                   [--missing FILE]
 //
 // Event file: one event a line, "FRAME WHAT ...":
 //   12 key down 0x1C      12 key up 0x1C        (DirectInput key codes)
@@ -13,6 +14,13 @@
 //   60 pick save/x.png    60 pick cancel        (the next file chooser's answer)
 //   60 scene 8            (the current scene asks for scene 8)
 // Events of frame N reach the game just before frame N's logic runs.
+// A line "after scene ID [N]" starts a section: the frames of the lines
+// that follow count from the frame on which scene ID was entered the Nth
+// time (default 1); its frame-0 events reach the game before the next
+// frame, its frame-0 captures show the entering frame. A section whose
+// scene is never entered fails the run (exit 3).
+// --missing FILE writes every archive member ("ARCHIVE MEMBER") and
+// installation file outside save\ the run asked for and did not find.
 // Every scene the game makes is printed to stdout as "FRAME scene ID"
 // (frame 0 for those made at start-up).
 // Exit code: the game's (0 after a normal end), 1 when start-up failed,
@@ -37,6 +45,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/file_chooser.h"
+#include "platform/files.h"
 #include "platform/input_state.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
@@ -49,6 +58,14 @@ namespace {
 struct Event {
   std::string what;
   std::vector<std::string> args;
+};
+
+// Lines after "after scene ID [N]", placed once the scene is entered.
+struct Section {
+  uint32_t scene = 0, nth = 1;
+  std::vector<std::pair<uint32_t, Event>> events;
+  std::vector<std::pair<uint32_t, std::string>> captures;
+  bool placed = false;
 };
 
 bool WritePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h) {
@@ -101,6 +118,8 @@ public:
   bool failedWrite = false;
 
   uint32_t printedSerial = 0;
+  std::vector<Section> sections;
+  std::map<uint32_t, uint32_t> entered;  // scene id -> times entered
 
   // One line for each scene made since the last call.
   void PrintSwitches() {
@@ -108,6 +127,28 @@ public:
     printedSerial = m_SceneSerial;
     std::printf("%u scene %u\n", frame, m_SceneId);
     std::fflush(stdout);
+    PlaceSections(m_SceneId, ++entered[m_SceneId]);
+  }
+
+  void PlaceSections(uint32_t scene, uint32_t nth) {
+    for (Section& s : sections) {
+      if (s.placed || s.scene != scene || s.nth != nth) continue;
+      s.placed = true;
+      // This frame's logic has run: its events wait for the next one.
+      for (auto& [rel, e] : s.events) events[frame + (rel ? rel : 1)].push_back(e);
+      for (auto& [rel, path] : s.captures) captures[frame + rel].push_back(path);
+    }
+  }
+
+  bool UnplacedSections() const {
+    bool any = false;
+    for (const Section& s : sections) {
+      if (s.placed) continue;
+      std::fprintf(stderr, "varrow-headless: scene %u was not entered %u time(s); its section did not run\n", s.scene,
+                   s.nth);
+      any = true;
+    }
+    return any;
   }
 
   uint32_t FrameMove() override { return StepFrame(); }
@@ -240,13 +281,45 @@ private:
   }
 };
 
+// A whole decimal number in [0, max]; false for anything else.
+bool ParseCount(const std::string& text, uint32_t max, uint32_t& out) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + uint64_t(c - '0');
+  }
+  if (v > max) return false;
+  out = uint32_t(v);
+  return true;
+}
+
 bool ReadEvents(const std::string& path, HeadlessApp& app) {
   std::ifstream in(path);
   if (!in) return false;
   std::string line;
+  Section* section = nullptr;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream ss(line);
+    std::string first;
+    if (!(ss >> first)) continue;
+    if (first == "after") {
+      std::string word, id, nth;
+      ss >> word >> id >> nth;
+      if (!nth.empty() && nth[0] == '#') nth.clear();
+      Section s;
+      if (word != "scene" || !ParseCount(id, 1000u, s.scene) || (!nth.empty() && !ParseCount(nth, 1000000u, s.nth)) ||
+          s.nth == 0) {
+        std::fprintf(stderr, "varrow-headless: bad section line: %s\n", line.c_str());
+        return false;
+      }
+      app.sections.push_back(std::move(s));
+      section = &app.sections.back();
+      continue;
+    }
+    ss.clear();
+    ss.seekg(0);
     uint32_t frame = 0;
     Event e;
     if (!(ss >> frame >> e.what)) continue;
@@ -261,8 +334,14 @@ bool ReadEvents(const std::string& path, HeadlessApp& app) {
     } else {
       for (std::string a; ss >> a;) e.args.push_back(a);
     }
-    if (e.what == "capture" && !e.args.empty()) app.captures[frame].push_back(e.args[0]);
-    else app.events[frame].push_back(e);
+    if (section) {
+      if (e.what == "capture" && !e.args.empty()) section->captures.push_back({frame, e.args[0]});
+      else section->events.push_back({frame, e});
+    } else if (e.what == "capture" && !e.args.empty()) {
+      app.captures[frame].push_back(e.args[0]);
+    } else {
+      app.events[frame].push_back(e);
+    }
   }
   return true;
 }
@@ -276,24 +355,12 @@ struct Options {
   int saveSlot = -1;
   int dumpScene = -1;
   std::string dumpPath;
+  std::string missingPath;
 };
 
 constexpr const char* kUsage =
     "usage: varrow-headless [--dir FOLDER] [--frames N] [--events FILE] [--capture FRAME:FILE.png]... "
-    "[--scene ID] [--load SLOT] [--save SLOT] [--dump SCENE:FILE]\n";
-
-// A whole decimal number in [0, max]; false for anything else.
-bool ParseCount(const std::string& text, uint32_t max, uint32_t& out) {
-  if (text.empty() || text.size() > 10) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + uint64_t(c - '0');
-  }
-  if (v > max) return false;
-  out = uint32_t(v);
-  return true;
-}
+    "[--scene ID] [--load SLOT] [--save SLOT] [--dump SCENE:FILE] [--missing FILE]\n";
 
 // Exits 2 on anything it does not take.
 Options ParseArguments(int argc, char** argv) {
@@ -341,6 +408,8 @@ Options ParseArguments(int argc, char** argv) {
         bad("--dump SCENE:FILE, not " + v);
       o.dumpScene = int(id);
       o.dumpPath = v.substr(colon + 1);
+    } else if (a == "--missing") {
+      o.missingPath = next();
     } else {
       bad("unknown option " + a);
     }
@@ -348,7 +417,11 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
-bool AsksForOutput(const HeadlessApp& app) { return !app.captures.empty() || app.saveSlot >= 0 || app.dumpScene >= 0; }
+bool AsksForOutput(const HeadlessApp& app) {
+  for (const Section& s : app.sections)
+    if (!s.captures.empty()) return true;
+  return !app.captures.empty() || app.saveSlot >= 0 || app.dumpScene >= 0;
+}
 
 // The virtual clock also paces the sound: each frame the mixer gives out
 // one frame's share of samples, so that sounds end at the same frame on
@@ -378,6 +451,13 @@ bool StartScene(HeadlessApp& app, int scene) {
   std::fprintf(stderr, "varrow-headless: scene %d cannot be started\n", scene);
   app.MsgProc(app.MainWnd(), plat::kMsgClose, 0, 0);
   return false;
+}
+
+bool WriteMissing(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& line : plat::MissingRecord()) out << line << '\n';
+  out.close();
+  return bool(out);
 }
 
 }  // namespace
@@ -416,6 +496,9 @@ int main(int argc, char** argv) {
   for (auto& [frame, path] : opt.captures) app->captures[frame].push_back(path);
   for (auto& [frame, paths] : app->captures)
     for (std::string& p : paths) p = absolute(p);
+  for (Section& s : app->sections)
+    for (auto& [rel, p] : s.captures) p = absolute(p);
+  if (!opt.missingPath.empty()) plat::StartMissingRecord();
   app->saveSlot = opt.saveSlot;
   app->dumpScene = opt.dumpScene;
   if (opt.dumpScene >= 0) app->dumpPath = absolute(opt.dumpPath);
@@ -445,7 +528,12 @@ int main(int argc, char** argv) {
   } else {
     code = app->Run();
   }
-  if (code == 0 && (app->failedCapture || app->failedWrite || app->MissedCaptures())) code = 3;
+  bool unplaced = app->UnplacedSections();
+  if (!opt.missingPath.empty() && !WriteMissing(absolute(opt.missingPath))) {
+    std::fprintf(stderr, "varrow-headless: cannot write %s\n", opt.missingPath.c_str());
+    app->failedWrite = true;
+  }
+  if (code == 0 && (app->failedCapture || app->failedWrite || app->MissedCaptures() || unplaced)) code = 3;
   delete app;
   g_pApp = nullptr;
   plat::SetClockSource(nullptr);

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   }
   sample::Builder builder(argv[1], argv[2]);
   for (auto& [name, step] : sample::Steps()) step(builder);
+  if (!sample::CheckReferences(builder)) return 1;
   if (!builder.Finish()) return 1;
   if (sample::LateSteps().empty()) return 0;
   builder.ClearWritten();

@@ -30,12 +30,18 @@ public:
   bool Finish();
   // Forgets what Finish has written.
   void ClearWritten();
+  const std::map<std::string, kit::VltWriter>& Archives() const { return m_archives; }
+  const std::map<std::string, std::vector<uint8_t>>& Files() const { return m_files; }
 
 private:
   std::string m_src, m_out;
   std::map<std::string, kit::VltWriter> m_archives;
   std::map<std::string, std::vector<uint8_t>> m_files;
 };
+
+// False (after naming each on stderr) when a script or table of the
+// sample names a member or file the sample does not hold.
+bool CheckReferences(const Builder& b);
 
 using Step = std::function<void(Builder&)>;
 // Registers a step; steps run in name order.

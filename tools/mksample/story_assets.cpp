@@ -7,7 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
 #include "gamedata/game_data_access.h"
+#include "script/face_window.h"
 #include "tests/kit/canvas.h"
 #include "tools/mksample/sample_builder.h"
 
@@ -50,6 +55,7 @@ SAMPLE_STEP(story) {
   kit::VltWriter& data = b.Archive("data\\data.vlt");
   std::istringstream list(b.ReadSource("story/pictures.txt"));
   std::string line;
+  std::set<std::string> listed;
   while (std::getline(list, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
@@ -58,6 +64,19 @@ SAMPLE_STEP(story) {
     if (!(fields >> member >> w >> h >> fill) || w <= 0 || h <= 0) continue;
     while (fields >> word) label += (label.empty() ? "" : " ") + word;
     data.Add(member, Labelled(w, h, uint32_t(std::stoul(fill, nullptr, 16)), label));
+    listed.insert(member);
+  }
+  // Every speaker of the face table the list leaves out, labelled with its
+  // picture's number (chf105_00 shows "F105 0"), in a hue of its group.
+  for (uint32_t row = 1; row < kFaceTableRows; ++row) {
+    const std::string picture = FaceTableEntry(row).picture;
+    const std::string member = "face\\" + picture + ".png";
+    if (picture == "NULL" || picture.size() < 9 || listed.count(member)) continue;
+    listed.insert(member);
+    static const uint32_t kGroup[7] = {0xFFC08080, 0xFF8080C0, 0xFF80C080, 0xFFC0A060, 0xFF60A0C0, 0xFFA060C0, 0xFFA0A0A0};
+    const int group = picture[3] >= '0' && picture[3] <= '6' ? picture[3] - '0' : 6;
+    const std::string label = "F" + picture.substr(3, 3) + " " + std::to_string(std::atoi(picture.substr(7).c_str()));
+    data.Add(member, Labelled(90, 110, kGroup[group], label));
   }
   // The player's portrait, one per clan.
   for (uint32_t clan = 0; clan < kClanCount; ++clan) {
