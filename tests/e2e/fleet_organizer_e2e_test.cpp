@@ -150,6 +150,11 @@ TEST(FleetOrganizerE2e, OpeningAssistantBadgeAndRefusedFinish) {
 TEST(FleetOrganizerE2e, ManualSeatRenameBadgeAndCommittedFinish) {
   const std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
+  // The same roster of seven as above: one officer left for the hand.
+  ASSERT_TRUE(e2e::ReplaceMember(dir + "/data/setting.vlt", "csv\\spl1a0.csv",
+                                 kit::ScrambleCsv(kit::CsvFromSource("# roster\n# row,code,chara,ship,name\n"
+                                                                     ",0,,0,\n,100,,1,\n,101,,2,\n,200,,4,\n"
+                                                                     ",201,,5,\n,202,,11,\n,300,,12,\n,,,16,\n"))));
   const std::string run = dir + "/.run/";
   const std::vector<uint8_t> badge = WriteBadge(run + "My Badge.png");
   // The mission briefing over the map comes before the organisation, its
