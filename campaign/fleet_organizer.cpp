@@ -830,6 +830,7 @@ void FleetOrganizer::OpenList() {
 
 void FleetOrganizer::OpenShipList(int32_t category) {
   m_ShipListStep = 1;
+  if (category < 0) m_bCategoryMarkerMoving = 0;
   uint8_t held = m_Plan.slots[m_CurrentUnit][m_CursorRow].ship;
   if (category < 0) {
     if (held < kOwnShipCount && m_pData) {
@@ -880,7 +881,16 @@ void FleetOrganizer::ShowCategoryTabs(bool show) {
     f->Show(show);
   }
   if (Sprite* m = m_pSprite[kSprCategoryMarker]) {
-    m->SetPosition(base + 20, 224 + 36.0f * float(m_CurrentCategory), 0.4102f);
+    float y = 224 + 36.0f * float(m_CurrentCategory);
+    if (m_bCategoryMarkerMoving) {
+      uint32_t elapsed = plat::ClockMs() - m_CategoryMarkerStart;
+      if (elapsed < m_CategoryMarkerDuration)
+        y = m_CategoryMarkerFromY +
+            (m_CategoryMarkerToY - m_CategoryMarkerFromY) * float(elapsed) / float(m_CategoryMarkerDuration);
+      else
+        m_bCategoryMarkerMoving = 0;
+    }
+    m->SetPosition(base + 20, y, 0.4102f);
     m->Show(show);
   }
   for (uint32_t k = 0; k < kShipCategoryCount; ++k) {
@@ -945,6 +955,22 @@ void FleetOrganizer::StepCategoryTabs() {
   ShowClassPicture(true);
 }
 
+// Rebuilds the ship list on another category; the marker slides there
+// 83 ms per category step.
+void FleetOrganizer::SwitchCategory(uint32_t next) {
+  UiPlaySE(5);
+  uint32_t old = m_CurrentCategory;
+  DestroyListWindow(m_pList);
+  m_pList = nullptr;
+  OpenShipList(int32_t(next));
+  m_HoveredClass = -1;
+  m_bCategoryMarkerMoving = 1;
+  m_CategoryMarkerStart = plat::ClockMs();
+  m_CategoryMarkerDuration = kTabStepMs * uint32_t(std::abs(int32_t(next) - int32_t(old)));
+  m_CategoryMarkerFromY = 224 + 36.0f * float(old);
+  m_CategoryMarkerToY = 224 + 36.0f * float(next);
+}
+
 static bool in_range(int32_t category) { return category >= 0 && category < int32_t(kShipCategoryCount); }
 
 uint32_t FleetOrganizer::RunList() {
@@ -978,12 +1004,7 @@ uint32_t FleetOrganizer::RunList() {
       StepCategoryTabs();
       if (in_range(m_HoveredCategory) && uint32_t(m_HoveredCategory) != m_CurrentCategory &&
           ReadInput().decide) {
-        UiPlaySE(5);
-        uint32_t next = uint32_t(m_HoveredCategory);
-        DestroyListWindow(m_pList);
-        m_pList = nullptr;
-        OpenShipList(int32_t(next));
-        m_HoveredClass = -1;
+        SwitchCategory(uint32_t(m_HoveredCategory));
         if (!m_pList) {
           ShowCategoryTabs(false);
           return 1;
@@ -998,11 +1019,7 @@ uint32_t FleetOrganizer::RunList() {
     if (right || left) {
       int32_t next = NextCategory(m_CategoryCounts, int32_t(m_CurrentCategory), right ? 1 : -1);
       if (next >= 0 && uint32_t(next) != m_CurrentCategory) {
-        UiPlaySE(5);
-        DestroyListWindow(m_pList);
-        m_pList = nullptr;
-        OpenShipList(next);
-        m_HoveredClass = -1;
+        SwitchCategory(uint32_t(next));
         if (!m_pList) ShowCategoryTabs(false);
         return m_pList ? 0 : 1;
       }

@@ -108,6 +108,9 @@ public:
   // Tab marker slide.
   uint32_t m_bMarkerMoving = 0, m_MarkerStart = 0, m_MarkerDuration = 0;
   float m_MarkerFromX = 0, m_MarkerFromY = 0, m_MarkerToX = 0, m_MarkerToY = 0;
+  // Category marker slide (y only: the marker keeps its column).
+  uint32_t m_bCategoryMarkerMoving = 0, m_CategoryMarkerStart = 0, m_CategoryMarkerDuration = 0;
+  float m_CategoryMarkerFromY = 0, m_CategoryMarkerToY = 0;
   // The open list.
   uint32_t m_ListEntries[256] = {};
   uint8_t m_RowEmblems[256] = {};
@@ -130,6 +133,7 @@ private:
   void ReadyButtons();
   void ApplyLooks();
   void StepTabMarker();
+  void SwitchCategory(uint32_t next);
   void QueueUnitName();
   FleetInput ReadInput() const;
   void ShowGuidance();

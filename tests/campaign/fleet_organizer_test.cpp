@@ -22,6 +22,7 @@
 #include "tests/kit/scene_services.h"
 #include "tests/kit/temp_dir.h"
 #include "ui/button.h"
+#include "ui/list_window.h"
 #include "ui/soft_keyboard.h"
 #include "ui/system_menu.h"
 #include "ui/ui_context.h"
@@ -193,6 +194,36 @@ TEST_F(FleetScreenTest, HighlightsFollowCursorAndHover) {
   Cursor(400, 10);
   Frame();
   EXPECT_TRUE(litFrames().empty());
+}
+
+TEST_F(FleetScreenTest, CategoryMarkerSlides83MsPerStep) {
+  ToMain();
+  FleetRect half = FleetShipHalf(1);  // ship 0, class 4: category 2
+  Click(half.CentreX(), half.CentreY());
+  for (int i = 0; i < 120 && !(fleet->GetList() && fleet->GetList()->m_State == kListInput); ++i) Frame();
+  ASSERT_NE(fleet->GetList(), nullptr);
+  Frame();  // the tabs come with the settled list
+  ASSERT_EQ(fleet->m_CurrentCategory, 2u);
+  Sprite* marker = fleet->GetSprite(FleetOrganizer::kSprCategoryMarker);
+  float x = 0, y = 0, z = 0;
+  marker->GetPosition(&x, &y, &z);
+  EXPECT_EQ(y, 224 + 72.0f);
+  // Two steps to category 0: 166 ms from y 296 to y 224.
+  FleetRect tab = CategoryTabRect(0, true);
+  Click(tab.CentreX(), tab.CentreY());
+  ASSERT_EQ(fleet->m_CurrentCategory, 0u);
+  marker->GetPosition(&x, &y, &z);
+  EXPECT_GT(y, 224.0f);
+  EXPECT_LT(y, 296.0f);
+  const float early = y;
+  Frame(60);
+  marker->GetPosition(&x, &y, &z);
+  EXPECT_LT(y, early);
+  EXPECT_GT(y, 224.0f);
+  Frame(120);
+  marker->GetPosition(&x, &y, &z);
+  EXPECT_EQ(y, 224.0f);
+  EXPECT_EQ(x, CategoryBaseX(true) + 20);
 }
 
 TEST_F(FleetScreenTest, DragSwapsSlotsWithShipsOnly) {
