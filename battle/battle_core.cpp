@@ -1028,14 +1028,20 @@ uint32_t BattleCore::FireShipShot(int32_t attacker, int32_t target, uint32_t cov
     m_Tally.damageDealtBySlot[attacker % 6] += damage;
     if (sunk) m_Tally.shipsLost[1]++;
   }
-  m_bAttackMaterialOut = 0;
-  if (p->stats.attackMaterial.cur == 0) {
-    m_Host.Trace("Error!! AttackMaterial is Zero");
-  } else if (--p->stats.attackMaterial.cur == 0 && own) {
-    m_bAttackMaterialOut = 1;
-    m_nEventChara = uint8_t(GetCaptainIndexOfShip(p, 1));
-  }
+  SpendShotMaterial(p, own);
   return sunk ? 1 : 0;
+}
+
+// A shot spends one unit of the firing ship's attack material; an own ship
+// that runs out names its captain for the event that tells it.
+void BattleCore::SpendShotMaterial(ShipData* ship, uint32_t own) {
+  m_bAttackMaterialOut = 0;
+  if (ship->stats.attackMaterial.cur == 0) {
+    m_Host.Trace("Error!! AttackMaterial is Zero");
+  } else if (--ship->stats.attackMaterial.cur == 0 && own) {
+    m_bAttackMaterialOut = 1;
+    m_nEventChara = uint8_t(GetCaptainIndexOfShip(ship, 1));
+  }
 }
 
 uint32_t BattleCore::FireSpecialUnitShot(int32_t attacker, int32_t target, uint32_t cover) {
@@ -1092,13 +1098,7 @@ uint32_t BattleCore::FireSpecialUnitShot(int32_t attacker, int32_t target, uint3
       m_Tally.damageDealtBySlot[attacker % 6] += damage;
       if (destroyed) m_Tally.shipsLost[1]++;
     }
-    m_bAttackMaterialOut = 0;
-    if (ship->stats.attackMaterial.cur == 0) {
-      m_Host.Trace("Error!! AttackMaterial is Zero");
-    } else if (--ship->stats.attackMaterial.cur == 0 && own) {
-      m_bAttackMaterialOut = 1;
-      m_nEventChara = uint8_t(GetCaptainIndexOfShip(ship, 1));
-    }
+    SpendShotMaterial(ship, own);
     return result;
   }
   ShipData* q = victim->m_pShip[target % 6];

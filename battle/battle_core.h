@@ -246,6 +246,7 @@ public:
   // ---- Exchange ----
   uint32_t RunShipBattle();
   uint32_t FireShipShot(int32_t attacker, int32_t target, uint32_t cover);
+  void SpendShotMaterial(ShipData* ship, uint32_t own);
   uint32_t FireSpecialUnitShot(int32_t attacker, int32_t target, uint32_t cover);
   static float GetStanceFactor(const UnitWork* unit, uint32_t aim);
   uint32_t WinsContest(float x, float y);
