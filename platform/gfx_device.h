@@ -79,6 +79,7 @@ struct Light {
 // What a device has sent to the graphics library so far.
 struct DeviceStats {
   uint64_t drawCalls = 0;
+  uint64_t windowCopies = 0;  // frames copied to a window that shows them
 };
 
 struct DeviceCaps {

@@ -357,11 +357,12 @@ private:
     kDirtyAll = 127
   };
   void ResetState();
-  void ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff);
-  void ApplyStage(uint32_t stage, bool enabled);
+  void ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest);
+  void ApplyStage(uint32_t stage, bool enabled, bool nearest);
   void ApplyLighting(bool hasDiffuse);
   HResult Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx, uint32_t nIdx);
   bool CoversBehind(const uint8_t* v, uint32_t n, uint32_t stride) const;
+  bool SamplesTexelCentres(const uint8_t* v, uint32_t n, uint32_t stride) const;
   void FlushBatch();
   void SetArrays(const uint8_t* base, uint32_t stride);
   void PrepareBack(bool overwritten);
@@ -396,6 +397,7 @@ private:
   bool m_backStale = false;
   bool m_lost = false, m_lossReported = false;
   bool m_cursorShown = true;
+  bool m_windowShows = true;  // false on a video driver without a display
 
   uint32_t m_rs[uint32_t(RS::Count)] = {};
   uint32_t m_tss[kStages][uint32_t(TSS::Count)] = {};
@@ -414,12 +416,12 @@ private:
   // the current states (any change sends it first).
   std::vector<uint8_t> m_batch;
   uint32_t m_batchVertices = 0, m_batchFvf = 0, m_batchStride = 0;
-  bool m_batchBlendOff = false;
+  bool m_batchBlendOff = false, m_batchNearest = false;
 
   // What GL holds now.
   uint32_t m_dirty = kDirtyAll;
   int m_appliedMode = -1;  // 1 screen space, 0 transformed, -1 unknown
-  bool m_appliedDiffuse = false, m_appliedBlendOff = false;
+  bool m_appliedDiffuse = false, m_appliedBlendOff = false, m_appliedNearest = false;
   GLuint m_boundTex[kStages] = {~0u, ~0u};
   int m_texOn[kStages] = {-1, -1};
   bool m_envSet[kStages] = {};
@@ -564,6 +566,8 @@ HResult GlDevice::Init() {
   if (!m_ctx) return kFail;
   SDL_GL_MakeCurrent(m_window, m_ctx);
   SDL_GL_SetSwapInterval(0);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  m_windowShows = !driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0);
   if (!MakeTarget(m_fbo, m_colour, &m_depth) || !MakeTarget(m_lastFbo, m_lastTex, nullptr) ||
       !MakeTarget(m_shownFbo, m_shownTex, nullptr))
     return kFail;
@@ -613,7 +617,7 @@ void GlDevice::ResetState() {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 }
 
-void GlDevice::ApplyStage(uint32_t stage, bool enabled) {
+void GlDevice::ApplyStage(uint32_t stage, bool enabled, bool nearest) {
   GlTexture* t = m_tex[stage];
   const bool on = enabled && t && t->Name();
   if (!on && m_texOn[stage] == 0) return;
@@ -630,7 +634,7 @@ void GlDevice::ApplyStage(uint32_t stage, bool enabled) {
   auto wrap = [](uint32_t a) -> GLint {
     return a == kAddrClamp ? GL_CLAMP_TO_EDGE : a == kAddrMirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
   };
-  auto filt = [](uint32_t f) -> GLint { return f == kFilterLinear ? GL_LINEAR : GL_NEAREST; };
+  auto filt = [&](uint32_t f) -> GLint { return f == kFilterLinear && !nearest ? GL_LINEAR : GL_NEAREST; };
   GLint ws = wrap(ts[uint32_t(TSS::AddressU)]), wt = wrap(ts[uint32_t(TSS::AddressV)]);
   GLint mag = filt(ts[uint32_t(TSS::MagFilter)]), min = filt(ts[uint32_t(TSS::MinFilter)]);
   if (t->wrapS != ws) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, t->wrapS = ws);
@@ -756,7 +760,7 @@ void GlDevice::ApplyLighting(bool hasDiffuse) {
   }
 }
 
-void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff) {
+void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest) {
   const uint32_t* rs = m_rs;
   const int mode = pretransformed ? 1 : 0;
   const bool modeChanged = mode != m_appliedMode;
@@ -844,13 +848,13 @@ void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff) {
       LoadD3DMatrix(Multiply(m_xf[uint32_t(Transform::World)], m_xf[uint32_t(Transform::View)]));
     }
   }
-  if (m_dirty & (kDirtyTex | kDirtyTss)) {
+  if ((m_dirty & (kDirtyTex | kDirtyTss)) || nearest != m_appliedNearest) {
     if (m_dirty & kDirtyTss)
       for (bool& e : m_envSet) e = false;
     bool on = m_tss[0][uint32_t(TSS::ColorOp)] != kTopDisable;
     for (uint32_t s = 0; s < kStages; ++s) {
       on = on && m_tss[s][uint32_t(TSS::ColorOp)] != kTopDisable;
-      ApplyStage(s, on);
+      ApplyStage(s, on, nearest && s == 0);
     }
     glActiveTexture(GL_TEXTURE0);
   }
@@ -858,6 +862,7 @@ void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff) {
   m_appliedMode = mode;
   m_appliedDiffuse = hasDiffuse;
   m_appliedBlendOff = blendOff;
+  m_appliedNearest = nearest;
 }
 
 GLenum GlPrim(Prim p) {
@@ -870,6 +875,51 @@ GLenum GlPrim(Prim p) {
     case Prim::TriangleFan: return GL_TRIANGLE_FAN;
   }
   return GL_TRIANGLES;
+}
+
+// Where the texture coordinates of screen-space corners lie: their box,
+// and whether the picture sits texel for pixel (every corner's texel
+// offset from its pixel the same, with texel centres on pixel centres, so
+// each pixel samples one texel centre exactly).
+struct TexelPlacement {
+  float u0 = 2, v0 = 2, u1 = -1, v1 = -1;
+  bool texelForPixel = true;
+};
+TexelPlacement PlaceTexels(const uint8_t* v, uint32_t n, uint32_t stride, uint32_t uvAt, float w, float h) {
+  TexelPlacement p;
+  float dx0 = 0, dy0 = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    float xy[2], uv[2];
+    std::memcpy(xy, v + size_t(i) * stride, sizeof xy);
+    std::memcpy(uv, v + size_t(i) * stride + uvAt, sizeof uv);
+    p.u0 = std::min(p.u0, uv[0]), p.u1 = std::max(p.u1, uv[0]);
+    p.v0 = std::min(p.v0, uv[1]), p.v1 = std::max(p.v1, uv[1]);
+    const float dx = uv[0] * w - xy[0], dy = uv[1] * h - xy[1];
+    if (i == 0) dx0 = dx, dy0 = dy;
+    p.texelForPixel = p.texelForPixel && dx == dx0 && dy == dy0;
+  }
+  p.texelForPixel = p.texelForPixel && dx0 - std::floor(dx0) == 0.5f && dy0 - std::floor(dy0) == 0.5f;
+  return p;
+}
+
+uint32_t TexCoordOffset(uint32_t fvf) {
+  return ((fvf & kFvfXyzRhw) ? 16 : 12) + ((fvf & kFvfNormal) ? 12 : 0) + ((fvf & 0x020) ? 4 : 0) +
+         ((fvf & kFvfDiffuse) ? 4 : 0) + ((fvf & kFvfSpecular) ? 4 : 0);
+}
+
+// Whether a screen-space draw with linear filtering on stage 0 samples
+// every pixel at a texel centre, inside the texture, so that the
+// neighbours' weights are nothing and nearest filtering gives the same
+// pixels for less work.
+bool GlDevice::SamplesTexelCentres(const uint8_t* v, uint32_t n, uint32_t stride) const {
+  const uint32_t* ts = m_tss[0];
+  GlTexture* t = m_tex[0];
+  if (ts[uint32_t(TSS::ColorOp)] == kTopDisable || !t || !t->Name()) return false;
+  if (m_tss[1][uint32_t(TSS::ColorOp)] != kTopDisable) return false;
+  if (ts[uint32_t(TSS::MinFilter)] != kFilterLinear && ts[uint32_t(TSS::MagFilter)] != kFilterLinear) return false;
+  if (!((m_fvf >> 8) & 0xF)) return false;
+  const TexelPlacement p = PlaceTexels(v, n, stride, TexCoordOffset(m_fvf), float(t->Width()), float(t->Height()));
+  return p.texelForPixel && p.u0 >= 0 && p.v0 >= 0 && p.u1 <= 1 && p.v1 <= 1;
 }
 
 // Whether a screen-space draw with the current states leaves exactly its
@@ -897,24 +947,11 @@ bool GlDevice::CoversBehind(const uint8_t* v, uint32_t n, uint32_t stride) const
   auto texelsFull = [&] {
     if (!t->HasAlpha()) return true;
     if (!((m_fvf >> 8) & 0xF)) return false;
-    const uint32_t at = ((m_fvf & kFvfXyzRhw) ? 16 : 12) + ((m_fvf & kFvfNormal) ? 12 : 0) + ((m_fvf & 0x020) ? 4 : 0) +
-                        ((m_fvf & kFvfDiffuse) ? 4 : 0) + ((m_fvf & kFvfSpecular) ? 4 : 0);
     const float w = float(t->Width()), h = float(t->Height());
-    float u0 = 2, v0 = 2, u1 = -1, v1 = -1;
-    bool texelForPixel = true;
-    float dx0 = 0, dy0 = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      float xy[2], uv[2];
-      std::memcpy(xy, v + size_t(i) * stride, sizeof xy);
-      std::memcpy(uv, v + size_t(i) * stride + at, sizeof uv);
-      u0 = std::min(u0, uv[0]), u1 = std::max(u1, uv[0]);
-      v0 = std::min(v0, uv[1]), v1 = std::max(v1, uv[1]);
-      const float dx = uv[0] * w - xy[0], dy = uv[1] * h - xy[1];
-      if (i == 0) dx0 = dx, dy0 = dy;
-      texelForPixel = texelForPixel && dx == dx0 && dy == dy0;
-    }
+    const TexelPlacement p = PlaceTexels(v, n, stride, TexCoordOffset(m_fvf), w, h);
+    const float u0 = p.u0, v0 = p.v0, u1 = p.u1, v1 = p.v1;
     if (!(u0 >= 0 && v0 >= 0 && u1 <= 1 && v1 <= 1)) return false;
-    texelForPixel = texelForPixel && dx0 - std::floor(dx0) == 0.5f && dy0 - std::floor(dy0) == 0.5f;
+    const bool texelForPixel = p.texelForPixel;
     const bool linear = ts[uint32_t(TSS::MinFilter)] == kFilterLinear || ts[uint32_t(TSS::MagFilter)] == kFilterLinear;
     uint32_t x0, y0, x1, y1;
     if (!linear || texelForPixel) {
@@ -1011,7 +1048,7 @@ void GlDevice::FlushBatch() {
   const uint32_t fvf = m_fvf;
   m_fvf = m_batchFvf;  // the layout the batch was gathered in
   PrepareBack(false);
-  ApplyState(true, (m_batchFvf & kFvfDiffuse) != 0, m_batchBlendOff);
+  ApplyState(true, (m_batchFvf & kFvfDiffuse) != 0, m_batchBlendOff, m_batchNearest);
   glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_batch.size()), m_batch.data(), GL_STREAM_DRAW);
   SetArrays(nullptr, m_batchStride);
@@ -1036,12 +1073,14 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
   // corners in the order GL takes them from the strip or fan.
   const bool strip = type == Prim::TriangleStrip && n == 4, fan = type == Prim::TriangleFan && n == 4;
   if (rhw && !idx && (strip || fan || (type == Prim::TriangleList && n % 3 == 0))) {
-    const bool blendOff = CoversBehind(v, n, stride);
-    if (m_batchVertices && (m_batchFvf != fvf || m_batchStride != stride || m_batchBlendOff != blendOff))
+    const bool blendOff = CoversBehind(v, n, stride), nearest = SamplesTexelCentres(v, n, stride);
+    if (m_batchVertices && (m_batchFvf != fvf || m_batchStride != stride || m_batchBlendOff != blendOff ||
+                            m_batchNearest != nearest))
       FlushBatch();
     m_batchFvf = fvf;
     m_batchStride = stride;
     m_batchBlendOff = blendOff;
+    m_batchNearest = nearest;
     static constexpr uint8_t kStrip[6] = {0, 1, 2, 2, 1, 3}, kFan[6] = {0, 1, 2, 0, 2, 3};
     if (strip || fan) {
       const uint8_t* order = strip ? kStrip : kFan;
@@ -1059,7 +1098,7 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
   FlushBatch();
   MakeCurrent();
   PrepareBack(false);
-  ApplyState(rhw, diffuse, false);
+  ApplyState(rhw, diffuse, false, false);
   SetArrays(v, stride);
   if (idx) glDrawElements(GlPrim(type), GLsizei(nIdx), GL_UNSIGNED_SHORT, idx);
   else glDrawArrays(GlPrim(type), 0, GLsizei(n));
@@ -1100,6 +1139,12 @@ HResult GlDevice::Clear(uint32_t argb, float z, bool target, bool depth) {
 }
 
 void GlDevice::BlitToWindow(GLuint fromFbo) {
+  // A window that shows nothing (a video driver without a display) is
+  // left alone: the frame stays in its target for read-back.
+  if (!m_windowShows) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    return;
+  }
   Window::Viewport vp = MainWindow().DrawableViewport();
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(m_window, &dw, &dh);
@@ -1115,6 +1160,7 @@ void GlDevice::BlitToWindow(GLuint fromFbo) {
   bool exact = vp.w == kW && vp.h == kH;
   glBlitFramebuffer(0, 0, kW, kH, vp.x, y0, vp.x + vp.w, y0 + vp.h, GL_COLOR_BUFFER_BIT,
                     exact ? GL_NEAREST : GL_LINEAR);
+  ++m_stats.windowCopies;
   SDL_GL_SwapWindow(m_window);
   glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   m_dirty |= kDirtyVp;  // the scissor
