@@ -103,6 +103,76 @@ TEST_F(SpriteGl, PictureLandsOnExactPixelsAndHalfTransparentSpriteBlends) {
   EXPECT_EQ(NQ_ReleaseTexture(tex), 1u);
 }
 
+// With linear filtering, a picture that sits texel for pixel shows its
+// texels exactly (the device may sample it nearest for that); placed off
+// the texel grid (half a pixel, scaled, rotated, half a texel into its
+// coordinates) it is filtered, which nearest sampling would not give.
+TEST_F(SpriteGl, LinearFilteringShowsTexelsOnTheGridAndFiltersOffIt) {
+  std::vector<uint32_t> px(64 * 64);
+  uint32_t seed = 12345;
+  for (uint32_t& p : px) {  // noise: every texel differs from its neighbours
+    seed = seed * 1103515245u + 12345u;
+    p = 0xFF000000u | (seed >> 8);
+  }
+  auto png = kit::WritePng(64, 64, px);
+  plat::Texture* tex = EntryTexture(png.data(), uint32_t(png.size()));
+  ASSERT_NE(tex, nullptr);
+  PictureSize size{48, 48, 64, 64};  // 48 x 48 pixels of the 64 x 64 texels
+  struct Case {
+    const char* name;
+    float x, y, scale, angle, uvShift;
+    bool onGrid;
+  } const cases[] = {
+      {"at whole pixels", 100, 40, 1, 0, 0, true},
+      {"at the screen corner", 0, 0, 1, 0, 0, true},
+      {"at the last pixels", 736, 536, 1, 0, 0, true},
+      {"half a pixel right", 100.5f, 40, 1, 0, 0, false},
+      {"half a pixel down", 100, 40.5f, 1, 0, 0, false},
+      {"scaled 1.5", 100, 40, 1.5f, 0, 0, false},
+      {"rotated", 300, 300, 1, 0.3f, 0, false},
+      {"half a texel into its coordinates", 100, 40, 1, 0, 0.5f / 64, false},
+  };
+  auto draw = [&](const Case& c, uint32_t filter, std::vector<uint32_t>& frame) {
+    std::unique_ptr<Sprite> pic(CreateSpriteFromRect(g, tex, &size, 0));
+    ASSERT_TRUE(pic);
+    const float u0 = c.uvShift, u1 = 0.75f + c.uvShift;
+    pic->SetUV(u0, 0, u0, 0.75f, u1, 0, u1, 0.75f);
+    pic->SetPosition(c.x, c.y, 0.5f);
+    pic->SetScale(c.scale, c.scale);
+    pic->SetRotation(c.angle);
+    pic->Show(1);
+    dev->SetTextureStageState(0, plat::TSS::MinFilter, filter);
+    dev->SetTextureStageState(0, plat::TSS::MagFilter, filter);
+    dev->Clear(0xFF000000, 1.0f, true, true);
+    dev->BeginScene();
+    pic->Render();
+    g->Render();
+    dev->EndScene();
+    ASSERT_TRUE(dev->ReadPixels(frame));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> linear, point;
+    draw(c, plat::kFilterLinear, linear);
+    draw(c, plat::kFilterPoint, point);
+    if (!c.onGrid) {
+      EXPECT_FALSE(linear == point) << "filtered like nearest sampling";
+      continue;
+    }
+    EXPECT_TRUE(linear == point);
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const uint32_t got = linear[size_t(y + int(c.y)) * 800 + size_t(x + int(c.x))] & 0xFFFFFF;
+        if (got != (px[size_t(y) * 64 + x] & 0xFFFFFF)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  dev->SetTextureStageState(0, plat::TSS::MinFilter, plat::kFilterLinear);
+  dev->SetTextureStageState(0, plat::TSS::MagFilter, plat::kFilterLinear);
+  EXPECT_EQ(NQ_ReleaseTexture(tex), 1u);
+}
+
 }  // namespace
 
 // The device sends a run of sprites that share their texture and states

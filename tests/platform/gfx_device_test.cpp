@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include <SDL.h>
+
 #include "platform/gfx_device.h"
 #include "platform/recording_device.h"
 #include "platform/window.h"
@@ -355,6 +357,30 @@ TEST_F(GlPixels, LitTriangleFollowsTheFixedFunctionFormula) {
   uint32_t p = Px(400, 300);
   EXPECT_NEAR(Chan(p, 16), 0, 1);
   EXPECT_NEAR(Chan(p, 8), 255 * 0.4, 1.5);
+}
+
+// The tests run on SDL's offscreen video driver, whose window shows
+// nothing: frames stay in their targets, and read-back, the back buffer
+// keeping the last frame and the overlay work as with a shown window.
+TEST_F(GlPixels, AWindowThatShowsNothingTakesNoCopyOfTheFrame) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") != 0) GTEST_SKIP() << "a window that shows its frames";
+  const uint64_t copies = dev->Stats().windowCopies;
+  dev->Clear(0xFFFF0000, 1.0f, true, true);
+  ASSERT_EQ(dev->Present(), kOk);
+  EXPECT_EQ(Px(10, 10) & 0xFFFFFF, 0xFF0000u);
+  // Nothing cleared: the next frame starts from the presented one.
+  dev->SetRenderState(RS::ZEnable, 0);
+  Quad(100, 100, 200, 200, 0.5f, 0xFF0000FF);
+  ASSERT_EQ(dev->Present(), kOk);
+  EXPECT_EQ(Px(10, 10) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(Px(150, 150) & 0xFFFFFF, 0x0000FFu);
+  uint32_t img[1] = {0xFF00FF00};
+  ASSERT_EQ(dev->PresentOverlay(img, 1, 1, 300, 300, 10, 10), kOk);
+  frame.clear();
+  EXPECT_EQ(Px(305, 305) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Px(150, 150) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(dev->Stats().windowCopies, copies);
 }
 
 TEST_F(GlPixels, OverlayShowsMovieOverLastFrameAndLeavesTheGameFrame) {
