@@ -392,4 +392,43 @@ void BM_GlSpriteFrame966Quads(benchmark::State& state) {
 }
 BENCHMARK(BM_GlSpriteFrame966Quads)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
+// The same 966 sprites cut from one shared sheet of 64 cells (as the
+// game's atlases and text pages are): runs of one texture batch.
+void BM_GlSpriteFrame966QuadsOneSheet(benchmark::State& state) {
+  plat::Device* d = Device();
+  if (!d) return state.SkipWithError("no OpenGL context");
+  NQ_CreateTextureTable(512);
+  GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
+  g->InitDeviceObjects(d);
+  g->RestoreDeviceObjects();
+  const std::vector<uint8_t> png = kit::SolidPng(256, 256, 0xFF80C0FF);
+  SpriteQuad* sheet = g->CreateQuad(0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1);
+  g->LoadQuadTextureMem(sheet, png.data(), uint32_t(png.size()), 0);
+  std::vector<SpriteQuad*> quads;
+  for (uint32_t i = 0; i < 966; ++i) {
+    SpriteQuad* q = g->CreateQuad(-0.5f, -0.5f, 0, 1, -0.5f, 31.5f, 0, 1, 31.5f, -0.5f, 0, 1, 31.5f, 31.5f, 0, 1);
+    q->pTexture = sheet->pTexture;
+    const float u0 = float(i % 8) / 8, v0 = float(i / 8 % 8) / 8, u1 = u0 + 0.125f, v1 = v0 + 0.125f;
+    g->SetQuadUV(q, u0, v0, u0, v1, u1, v0, u1, v1);
+    g->SetQuadTranslation(q, float(i % 40) * 16, float(i / 40) * 16, float((i * 37) % 100) / 100.0f);
+    g->SetQuadColour(q, 0xFFFFFFFF);
+    g->SetQuadFlags(q, kQuadDrawn);
+    quads.push_back(q);
+  }
+  for (auto _ : state) {
+    d->Clear(0, 1.0f, true, true);
+    d->BeginScene();
+    for (SpriteQuad* q : quads) g->Queue(q);
+    g->Render();
+    d->EndScene();
+    d->Present();
+    Finish();
+  }
+  for (SpriteQuad* q : quads) g->ReleaseQuad(q, 0);
+  g->ReleaseQuad(sheet, 1);
+  NQ_DestroyGraphicsSystem(g);
+  NQ_ReleaseAllTextures();
+}
+BENCHMARK(BM_GlSpriteFrame966QuadsOneSheet)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
 }  // namespace

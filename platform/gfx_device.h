@@ -78,8 +78,11 @@ struct Light {
 
 // What a device has sent to the graphics library so far.
 struct DeviceStats {
-  uint64_t drawCalls = 0;
+  uint64_t drawCalls = 0;     // the game's draws (a run of batched draws is one)
   uint64_t windowCopies = 0;  // frames copied to a window that shows them
+  // Draws whose depth test could not reject went without it; their depth
+  // writes, when a later draw tests depth, go out as one draw of their own.
+  uint64_t depthSettles = 0;
 };
 
 struct DeviceCaps {

@@ -30,6 +30,9 @@ constexpr int kW = kLogicalWidth;
 constexpr int kH = kLogicalHeight;
 constexpr uint32_t kMaxLights = 8;
 constexpr uint32_t kStages = 2;
+// How far a depth may move on its way from a corner to the depth buffer
+// (the projection's rounding), well over float rounding near 1.
+constexpr float kDepthSlack = 1e-6f;
 
 class GlDevice;
 
@@ -186,6 +189,8 @@ public:
   }
   HResult Reset() override {
     MakeCurrent();
+    FlushBatch();
+    SettleDepth();  // the depth buffer keeps what it held
     m_lost = false;
     m_lossReported = false;
     ResetState();
@@ -357,7 +362,11 @@ private:
     kDirtyAll = 127
   };
   void ResetState();
-  void ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest);
+  void ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest, bool depthOff = false);
+  bool DepthCannotReject(const uint8_t* v, uint32_t n, uint32_t stride) const;
+  void NoteDepthWrites(const uint8_t* v, uint32_t n, uint32_t stride, bool screenSpace);
+  void OweDepth(const uint8_t* v, uint32_t stride, const uint8_t* order, uint32_t count);
+  void SettleDepth();
   void ApplyStage(uint32_t stage, bool enabled, bool nearest);
   void ApplyLighting(bool hasDiffuse);
   HResult Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx, uint32_t nIdx);
@@ -416,12 +425,22 @@ private:
   // the current states (any change sends it first).
   std::vector<uint8_t> m_batch;
   uint32_t m_batchVertices = 0, m_batchFvf = 0, m_batchStride = 0;
-  bool m_batchBlendOff = false, m_batchNearest = false;
+  bool m_batchBlendOff = false, m_batchNearest = false, m_batchDepthOff = false;
+
+  // The depth buffer as Direct3D's would hold it: what GL's holds, then a
+  // clear and the depth writes of draws whose test could not reject (sent
+  // without the test, so without their writes), owed until a draw that
+  // tests depth needs them. m_depthFloor is a bound under every value.
+  bool m_depthClearOwed = false;
+  float m_depthClearValue = 1;
+  std::vector<float> m_depthOwed;  // x, y, z of triangle corners
+  float m_depthFloor = 0;
+  bool m_depthFloorKnown = false;
 
   // What GL holds now.
   uint32_t m_dirty = kDirtyAll;
   int m_appliedMode = -1;  // 1 screen space, 0 transformed, -1 unknown
-  bool m_appliedDiffuse = false, m_appliedBlendOff = false, m_appliedNearest = false;
+  bool m_appliedDiffuse = false, m_appliedBlendOff = false, m_appliedNearest = false, m_appliedDepthOff = false;
   GLuint m_boundTex[kStages] = {~0u, ~0u};
   int m_texOn[kStages] = {-1, -1};
   bool m_envSet[kStages] = {};
@@ -586,6 +605,8 @@ HResult GlDevice::Init() {
   ResetState();
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m_depthFloor = 1.0f - kDepthSlack;
+  m_depthFloorKnown = true;
   return glGetError() == GL_NO_ERROR ? kOk : kFail;
 }
 
@@ -760,13 +781,13 @@ void GlDevice::ApplyLighting(bool hasDiffuse) {
   }
 }
 
-void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest) {
+void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest, bool depthOff) {
   const uint32_t* rs = m_rs;
   const int mode = pretransformed ? 1 : 0;
   const bool modeChanged = mode != m_appliedMode;
   if (m_dirty & kDirtyFbo) glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-  if ((m_dirty & kDirtyRs) || blendOff != m_appliedBlendOff) {
-    if (rs[uint32_t(RS::ZEnable)]) {
+  if ((m_dirty & kDirtyRs) || blendOff != m_appliedBlendOff || depthOff != m_appliedDepthOff) {
+    if (rs[uint32_t(RS::ZEnable)] && !depthOff) {
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GlCmp(rs[uint32_t(RS::ZFunc)]));
     } else {
@@ -863,6 +884,7 @@ void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, b
   m_appliedDiffuse = hasDiffuse;
   m_appliedBlendOff = blendOff;
   m_appliedNearest = nearest;
+  m_appliedDepthOff = depthOff;
 }
 
 GLenum GlPrim(Prim p) {
@@ -1048,7 +1070,8 @@ void GlDevice::FlushBatch() {
   const uint32_t fvf = m_fvf;
   m_fvf = m_batchFvf;  // the layout the batch was gathered in
   PrepareBack(false);
-  ApplyState(true, (m_batchFvf & kFvfDiffuse) != 0, m_batchBlendOff, m_batchNearest);
+  if (!m_batchDepthOff && m_rs[uint32_t(RS::ZEnable)]) SettleDepth();
+  ApplyState(true, (m_batchFvf & kFvfDiffuse) != 0, m_batchBlendOff, m_batchNearest, m_batchDepthOff);
   glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_batch.size()), m_batch.data(), GL_STREAM_DRAW);
   SetArrays(nullptr, m_batchStride);
@@ -1058,6 +1081,108 @@ void GlDevice::FlushBatch() {
   m_fvf = fvf;
   m_batch.clear();
   m_batchVertices = 0;
+}
+
+// Whether the depth test of a screen-space draw passes every fragment, so
+// that it may be left out: "always", or "less or equal" with one depth on
+// every corner that lies at or before everything the depth buffer holds.
+// The writes it would make are owed instead (see SettleDepth), which needs
+// them to depend on the corners alone.
+bool GlDevice::DepthCannotReject(const uint8_t* v, uint32_t n, uint32_t stride) const {
+  const uint32_t* rs = m_rs;
+  if (!rs[uint32_t(RS::ZEnable)]) return false;
+  if (rs[uint32_t(RS::ZWriteEnable)] &&
+      (rs[uint32_t(RS::AlphaTestEnable)] || rs[uint32_t(RS::FillMode)] != kFillSolid ||
+       rs[uint32_t(RS::CullMode)] != kCullNone || !(m_vp.x == 0 && m_vp.y == 0 && m_vp.w == kW && m_vp.h == kH)))
+    return false;
+  float z0;
+  std::memcpy(&z0, v + 8, sizeof z0);
+  for (uint32_t i = 1; i < n; ++i) {
+    float z;
+    std::memcpy(&z, v + size_t(i) * stride + 8, sizeof z);
+    if (z != z0) return false;
+  }
+  const uint32_t f = rs[uint32_t(RS::ZFunc)];
+  return f == kCmpAlways || (f == kCmpLessEqual && m_depthFloorKnown && z0 <= m_depthFloor);
+}
+
+// Keeps the bound under the depth buffer's values through a draw's writes.
+void GlDevice::NoteDepthWrites(const uint8_t* v, uint32_t n, uint32_t stride, bool screenSpace) {
+  if (!m_rs[uint32_t(RS::ZEnable)] || !m_rs[uint32_t(RS::ZWriteEnable)] || !m_depthFloorKnown) return;
+  if (!screenSpace) {
+    m_depthFloorKnown = false;
+    return;
+  }
+  float z0 = 0, lo = 0;
+  bool flat = true;
+  for (uint32_t i = 0; i < n; ++i) {
+    float z;
+    std::memcpy(&z, v + size_t(i) * stride + 8, sizeof z);
+    if (i == 0) z0 = lo = z;
+    flat = flat && z == z0;
+    lo = std::min(lo, z);
+  }
+  // Depth interpolated between different corners may round a little below them.
+  if (n) m_depthFloor = std::min(m_depthFloor, flat ? lo : lo - kDepthSlack);
+}
+
+void GlDevice::OweDepth(const uint8_t* v, uint32_t stride, const uint8_t* order, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k) {
+    float xyz[3];
+    std::memcpy(xyz, v + size_t(order ? order[k] : k) * stride, sizeof xyz);
+    m_depthOwed.insert(m_depthOwed.end(), xyz, xyz + 3);
+  }
+}
+
+// Brings GL's depth buffer to what Direct3D's holds: the owed clear, then
+// the owed writes in their order, with the colour left alone. Those draws
+// passed everywhere they covered, so "always" writes what they would have.
+void GlDevice::SettleDepth() {
+  if (!m_depthClearOwed && m_depthOwed.empty()) return;
+  MakeCurrent();
+  glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  if (m_depthClearOwed) {
+    glClearDepth(m_depthClearValue);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    m_depthClearOwed = false;
+  }
+  if (!m_depthOwed.empty()) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    for (uint32_t s = 0; s < kStages; ++s) {
+      glActiveTexture(GL_TEXTURE0 + s);
+      glDisable(GL_TEXTURE_2D);
+      glClientActiveTexture(GL_TEXTURE0 + s);
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glViewport(0, 0, kW, kH);
+    glDepthRange(0, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-0.5, kW - 0.5, kH - 0.5, -0.5, 0.0, -1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_depthOwed.data());
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_depthOwed.size() / 3));
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_depthOwed.clear();
+    ++m_stats.depthSettles;
+  }
+  ForgetAll();
 }
 
 HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx,
@@ -1074,16 +1199,20 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
   const bool strip = type == Prim::TriangleStrip && n == 4, fan = type == Prim::TriangleFan && n == 4;
   if (rhw && !idx && (strip || fan || (type == Prim::TriangleList && n % 3 == 0))) {
     const bool blendOff = CoversBehind(v, n, stride), nearest = SamplesTexelCentres(v, n, stride);
+    const bool depthOff = DepthCannotReject(v, n, stride);
     if (m_batchVertices && (m_batchFvf != fvf || m_batchStride != stride || m_batchBlendOff != blendOff ||
-                            m_batchNearest != nearest))
+                            m_batchNearest != nearest || m_batchDepthOff != depthOff))
       FlushBatch();
     m_batchFvf = fvf;
     m_batchStride = stride;
     m_batchBlendOff = blendOff;
     m_batchNearest = nearest;
+    m_batchDepthOff = depthOff;
     static constexpr uint8_t kStrip[6] = {0, 1, 2, 2, 1, 3}, kFan[6] = {0, 1, 2, 0, 2, 3};
+    const uint8_t* order = strip ? kStrip : fan ? kFan : nullptr;
+    if (depthOff && m_rs[uint32_t(RS::ZWriteEnable)]) OweDepth(v, stride, order, strip || fan ? 6 : n);
+    NoteDepthWrites(v, n, stride, true);
     if (strip || fan) {
-      const uint8_t* order = strip ? kStrip : kFan;
       const size_t at = m_batch.size();
       m_batch.resize(at + 6 * size_t(stride));
       for (int k = 0; k < 6; ++k) std::memcpy(&m_batch[at + size_t(k) * stride], v + size_t(order[k]) * stride, stride);
@@ -1098,6 +1227,8 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
   FlushBatch();
   MakeCurrent();
   PrepareBack(false);
+  if (m_rs[uint32_t(RS::ZEnable)]) SettleDepth();
+  NoteDepthWrites(v, n, stride, rhw && !idx);
   ApplyState(rhw, diffuse, false, false);
   SetArrays(v, stride);
   if (idx) glDrawElements(GlPrim(type), GLsizei(nIdx), GL_UNSIGNED_SHORT, idx);
@@ -1127,9 +1258,25 @@ HResult GlDevice::Clear(uint32_t argb, float z, bool target, bool depth) {
     bits |= GL_COLOR_BUFFER_BIT;
   }
   if (depth) {
-    glDepthMask(GL_TRUE);  // a clear writes depth whatever the write state
-    glClearDepth(std::clamp(z, 0.0f, 1.0f));
-    bits |= GL_DEPTH_BUFFER_BIT;
+    const float value = std::clamp(z, 0.0f, 1.0f);
+    if (full) {
+      // Cleared whole: what was owed is gone, and the clear itself waits
+      // for a draw that tests depth.
+      m_depthOwed.clear();
+      m_depthClearOwed = true;
+      m_depthClearValue = value;
+      m_depthFloor = value - kDepthSlack;
+      m_depthFloorKnown = true;
+    } else {
+      SettleDepth();
+      glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(m_vp.x, kH - m_vp.y - m_vp.h, m_vp.w, m_vp.h);
+      glDepthMask(GL_TRUE);  // a clear writes depth whatever the write state
+      glClearDepth(value);
+      bits |= GL_DEPTH_BUFFER_BIT;
+      m_depthFloor = std::min(m_depthFloor, value - kDepthSlack);
+    }
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (bits) glClear(bits);

@@ -359,6 +359,147 @@ TEST_F(GlPixels, LitTriangleFollowsTheFixedFunctionFormula) {
   EXPECT_NEAR(Chan(p, 8), 255 * 0.4, 1.5);
 }
 
+// Depth as Direct3D keeps it, against a model of the depth buffer at
+// sample pixels: screen-space quads in the sorted order of the sprite
+// system (where the device may leave the test out, it cannot reject), and
+// the cases where it must reject: out of order, a nearer clear, "less" on
+// equal depths, a kept buffer across Present, a clear of part of it, a
+// mesh's depth; and writes that must not be made (write off, alpha test).
+TEST_F(GlPixels, DepthTestRejectsExactlyWhereDirect3DWould) {
+  struct Op {
+    enum Kind { Clear, Quad, Mesh, Present } kind;
+    int x0 = 0, y0 = 0, x1 = 800, y1 = 600;  // rectangle (a clear's viewport)
+    float z = 0;
+    uint32_t colour = 0;  // a clear: 0 leaves the target alone
+    uint32_t func = kCmpLessEqual;
+    bool write = true, alphaTest = false;
+  };
+  auto clear = [](float z, uint32_t colour = 0, int x0 = 0, int y0 = 0, int x1 = 800, int y1 = 600) {
+    Op o{Op::Clear, x0, y0, x1, y1, z, colour};
+    return o;
+  };
+  auto quad = [](int x0, int y0, int x1, int y1, float z, uint32_t colour) {
+    Op o{Op::Quad, x0, y0, x1, y1, z, colour};
+    return o;
+  };
+  auto with = [](Op o, uint32_t func, bool write, bool alphaTest = false) {
+    o.func = func, o.write = write, o.alphaTest = alphaTest;
+    return o;
+  };
+  Op present{Op::Present};
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+    bool sorted;  // far to near: nothing ever needs the buffer itself
+  };
+  const std::vector<Case> cases = {
+      {"far to near, overlapping, some at one depth",
+       {quad(0, 0, 500, 400, 0.9f, 0xFF102030), quad(100, 100, 600, 500, 0.5f, 0xFF405060),
+        quad(200, 200, 700, 580, 0.5f, 0xFF708090), quad(300, 50, 400, 550, 0.0f, 0xFFA0B0C0)},
+       true},
+      {"near before far", {quad(100, 100, 400, 400, 0.3f, 0xFF00FF00), quad(200, 200, 600, 500, 0.6f, 0xFFFF0000)}, false},
+      {"depth cleared nearer than the quad",
+       {clear(0.5f), quad(100, 100, 400, 400, 0.7f, 0xFFFF0000), quad(200, 200, 600, 500, 0.4f, 0xFF00FF00)},
+       false},
+      {"less on an equal depth",
+       {quad(100, 100, 400, 400, 0.5f, 0xFF00FF00), with(quad(200, 200, 600, 500, 0.5f, 0xFFFF0000), kCmpLess, true)},
+       false},
+      {"no depth write",
+       {with(quad(100, 100, 400, 400, 0.3f, 0xFF00FF00), kCmpLessEqual, false),
+        quad(200, 200, 600, 500, 0.6f, 0xFFFF0000)},
+       false},
+      {"alpha test rejects the nearer quad and its depth",
+       {with(quad(100, 100, 400, 400, 0.3f, 0x2000FF00), kCmpLessEqual, true, true),
+        quad(200, 200, 600, 500, 0.6f, 0xFFFF0000)},
+       false},
+      {"depth kept across Present",
+       {quad(100, 100, 400, 400, 0.3f, 0xFF00FF00), present, quad(200, 200, 600, 500, 0.6f, 0xFFFF0000)}, false},
+      {"part of the depth cleared",
+       {quad(0, 0, 800, 600, 0.3f, 0xFF00FF00), clear(1.0f, 0, 0, 0, 400, 600),
+        quad(100, 100, 700, 500, 0.6f, 0xFFFF0000)},
+       false},
+      {"a mesh's depth", {{Op::Mesh, 0, 0, 800, 600, 0.3f, 0xFF0000FF}, quad(100, 100, 700, 500, 0.6f, 0xFFFF0000),
+                          quad(200, 200, 600, 400, 0.2f, 0xFF00FF00)},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The model: colour and depth at the centre of every 10 x 10 cell.
+    constexpr int kCells = 80 * 60;
+    std::vector<uint32_t> colour(kCells, 0x000000);
+    std::vector<float> depth(kCells, 1.0f);
+    auto each = [&](const Op& o, auto f) {
+      for (int cy = 0; cy < 60; ++cy)
+        for (int cx = 0; cx < 80; ++cx) {
+          const int x = cx * 10 + 5, y = cy * 10 + 5;
+          if (x >= o.x0 && x < o.x1 && y >= o.y0 && y < o.y1) f(cy * 80 + cx);
+        }
+    };
+    dev->SetViewport(0, 0, 800, 600, 0, 1);
+    dev->Clear(0xFF000000, 1.0f, true, true);
+    const uint64_t settles = dev->Stats().depthSettles;
+    for (const Op& o : c.ops) {
+      switch (o.kind) {
+        case Op::Clear:
+          dev->SetViewport(o.x0, o.y0, o.x1 - o.x0, o.y1 - o.y0, 0, 1);
+          dev->Clear(o.colour, o.z, o.colour != 0, true);
+          dev->SetViewport(0, 0, 800, 600, 0, 1);
+          each(o, [&](int i) {
+            depth[i] = o.z;
+            if (o.colour) colour[i] = o.colour & 0xFFFFFF;
+          });
+          break;
+        case Op::Present: ASSERT_EQ(dev->Present(), kOk); break;
+        case Op::Mesh: {
+          // A transformed triangle over the whole screen at one depth.
+          struct V {
+            float x, y, z;
+            uint32_t c;
+          } tri[3] = {{-1, 1, o.z, o.colour}, {3, 1, o.z, o.colour}, {-1, -3, o.z, o.colour}};
+          dev->SetVertexFormat(kFvfXyz | kFvfDiffuse);
+          ASSERT_EQ(dev->DrawPrimitiveUP(Prim::TriangleList, 1, tri, sizeof(V)), kOk);
+          each(o, [&](int i) {
+            colour[i] = o.colour & 0xFFFFFF;
+            depth[i] = o.z;
+          });
+          break;
+        }
+        case Op::Quad: {
+          dev->SetRenderState(RS::ZFunc, o.func);
+          dev->SetRenderState(RS::ZWriteEnable, o.write);
+          dev->SetRenderState(RS::AlphaTestEnable, o.alphaTest);
+          dev->SetRenderState(RS::AlphaFunc, kCmpGreater);
+          dev->SetRenderState(RS::AlphaRef, 0x80);
+          Quad(float(o.x0) - 0.5f, float(o.y0) - 0.5f, float(o.x1) - 0.5f, float(o.y1) - 0.5f, o.z, o.colour);
+          dev->SetRenderState(RS::ZFunc, kCmpLessEqual);
+          dev->SetRenderState(RS::ZWriteEnable, 1);
+          dev->SetRenderState(RS::AlphaTestEnable, 0);
+          each(o, [&](int i) {
+            const bool pass = o.func == kCmpLess ? o.z < depth[i] : o.z <= depth[i];
+            if (!pass || (o.alphaTest && (o.colour >> 24) <= 0x80)) return;
+            colour[i] = o.colour & 0xFFFFFF;
+            if (o.write) depth[i] = o.z;
+          });
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(dev->Present(), kOk);
+    frame.clear();
+    int wrong = 0;
+    for (int i = 0; i < kCells; ++i) {
+      const uint32_t got = Px(i % 80 * 10 + 5, i / 80 * 10 + 5) & 0xFFFFFF;
+      if (got != colour[i] && wrong++ < 3)
+        ADD_FAILURE() << "at " << i % 80 * 10 + 5 << "," << i / 80 * 10 + 5 << " got " << std::hex << got << " want "
+                      << colour[i];
+    }
+    EXPECT_EQ(wrong, 0);
+    if (c.sorted) {
+      EXPECT_EQ(dev->Stats().depthSettles, settles) << "the sorted pass needed the depth buffer";
+    }
+  }
+}
+
 // The tests run on SDL's offscreen video driver, whose window shows
 // nothing: frames stay in their targets, and read-back, the back buffer
 // keeping the last frame and the overlay work as with a shown window.
