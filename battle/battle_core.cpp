@@ -1019,17 +1019,20 @@ uint32_t BattleCore::FireShipShot(int32_t attacker, int32_t target, uint32_t cov
   int32_t left = int32_t(q->stats.strength.cur) - damage;
   const bool sunk = left <= 0;
   q->stats.strength.cur = uint16_t(sunk ? 0 : left);
-  if (victim->m_nSide == kSideOwn) {
-    m_Tally.damageTaken[0] += damage;
-    m_Tally.damageTakenBySlot[target % 6] += damage;
-    if (sunk) m_Tally.shipsLost[0]++;
-  } else {
-    m_Tally.damageTaken[1] += damage;
-    m_Tally.damageDealtBySlot[attacker % 6] += damage;
-    if (sunk) m_Tally.shipsLost[1]++;
-  }
+  const bool ownHit = victim->m_nSide == kSideOwn;
+  TallyHit(ownHit, damage, sunk, ownHit ? target % 6 : attacker % 6);
   SpendShotMaterial(p, own);
   return sunk ? 1 : 0;
+}
+
+// One hit in the exchange's tally: the struck side's damage and losses,
+// and the damage an own ship took (own side struck) or dealt (enemy side
+// struck) by its slot; ownSlot < 0 where that party is not an own ship.
+void BattleCore::TallyHit(bool ownHit, int32_t damage, bool lost, int32_t ownSlot) {
+  const uint32_t side = ownHit ? 0 : 1;
+  m_Tally.damageTaken[side] += damage;
+  if (ownSlot >= 0) (ownHit ? m_Tally.damageTakenBySlot : m_Tally.damageDealtBySlot)[ownSlot] += damage;
+  if (lost) m_Tally.shipsLost[side]++;
 }
 
 // A shot spends one unit of the firing ship's attack material; an own ship
@@ -1090,14 +1093,8 @@ uint32_t BattleCore::FireSpecialUnitShot(int32_t attacker, int32_t target, uint3
       }
       f->garrison = uint16_t(g2);
     }
-    if (facUnit->m_nSide == kSideOwn) {
-      m_Tally.damageTaken[0] += damage;
-      if (destroyed) m_Tally.shipsLost[0]++;
-    } else {
-      m_Tally.damageTaken[1] += damage;
-      m_Tally.damageDealtBySlot[attacker % 6] += damage;
-      if (destroyed) m_Tally.shipsLost[1]++;
-    }
+    const bool ownHit = facUnit->m_nSide == kSideOwn;
+    TallyHit(ownHit, damage, destroyed, ownHit ? -1 : attacker % 6);
     SpendShotMaterial(ship, own);
     return result;
   }
@@ -1125,14 +1122,8 @@ uint32_t BattleCore::FireSpecialUnitShot(int32_t attacker, int32_t target, uint3
   const bool sunk = left <= 0;
   q->stats.strength.cur = uint16_t(sunk ? 0 : left);
   if (sunk) result = 2;
-  if (victim->m_nSide == kSideOwn) {
-    m_Tally.damageTaken[0] += damage;
-    m_Tally.damageTakenBySlot[target % 6] += damage;
-    if (sunk) m_Tally.shipsLost[0]++;
-  } else {
-    m_Tally.damageTaken[1] += damage;
-    if (sunk) m_Tally.shipsLost[1]++;
-  }
+  const bool ownHit = victim->m_nSide == kSideOwn;
+  TallyHit(ownHit, damage, sunk, ownHit ? target % 6 : -1);
   if (f->stats.attackMaterial.cur == 0) m_Host.Trace("Error!! AttackMaterial is Zero");
   else f->stats.attackMaterial.cur--;
   return result;
