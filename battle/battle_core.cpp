@@ -41,6 +41,14 @@ void CopyName(char (&out)[kNameSize + 1], const char* field) {
   out[kNameSize] = 0;
 }
 
+// The exchange window's layout for a unit: the arms view sets fleets
+// close or apart, the ship view follows the stance.
+uint32_t SlotLayout(const UnitWork* unit, bool armsView) {
+  if (!unit) return 0;
+  if (armsView) return unit->m_bClose ? 3 : 0;
+  return unit->m_nStance < 4 ? unit->m_nStance : 0;
+}
+
 }  // namespace
 
 const SlotPlace ExchangeSlotLayout[4][6] = {
@@ -1164,11 +1172,7 @@ void BattleCore::RefreshLaunchDelays() {
   }
 }
 
-uint32_t BattleCore::LayoutOf(const UnitWork* unit) const {
-  if (!unit) return 0;
-  if (m_nEngageType == kEngageArms) return unit->m_bClose ? 3 : 0;
-  return unit->m_nStance < 4 ? unit->m_nStance : 0;
-}
+uint32_t BattleCore::LayoutOf(const UnitWork* unit) const { return SlotLayout(unit, m_nEngageType == kEngageArms); }
 
 void BattleCore::ExchangeTurnStart() {
   const uint32_t side = m_Tokens[m_nTurn] ? 1 : 0;
@@ -2521,8 +2525,7 @@ uint32_t BattleCore::SpawnExplosion(float x, float y, float depth, uint32_t vari
 
 void BattleCore::SpawnShipExplosion(int32_t slot, uint32_t variant, uint32_t armsView) {
   const uint32_t side = slot >= 6 ? 1 : 0;
-  const UnitWork* u = side ? m_pEngageB : m_pEngageA;
-  const uint32_t layout = armsView ? (u && u->m_bClose ? 3 : 0) : (u && u->m_nStance < 4 ? u->m_nStance : 0);
+  const uint32_t layout = SlotLayout(side ? m_pEngageB : m_pEngageA, armsView != 0);
   const SlotPlace& l = ExchangeSlotLayout[layout][(slot < 0 ? 0 : slot) % 6];
   const float x = float(Rand() % 90 - 45) + kViewDir[side] * l.x + kViewBase[side] + l.slant;
   const float y = float(Rand() % 60 - 60) + l.y + 275.0f;
@@ -2547,8 +2550,7 @@ uint32_t BattleCore::SpawnDamageNumber(float x, float y, float depth, int32_t va
 
 void BattleCore::SpawnShipDamageNumber(int32_t slot, int32_t value, uint32_t armsView) {
   const uint32_t side = slot >= 6 ? 1 : 0;
-  const UnitWork* u = side ? m_pEngageB : m_pEngageA;
-  const uint32_t layout = armsView ? (u && u->m_bClose ? 3 : 0) : (u && u->m_nStance < 4 ? u->m_nStance : 0);
+  const uint32_t layout = SlotLayout(side ? m_pEngageB : m_pEngageA, armsView != 0);
   const SlotPlace& l = ExchangeSlotLayout[layout][(slot < 0 ? 0 : slot) % 6];
   SpawnDamageNumber(kViewDir[side] * l.x + kNumberBase[side] + l.slant, l.y + 287.0f, l.depth + 0.3f, value);
 }
