@@ -33,6 +33,17 @@ constexpr uint32_t kPhasePasses = 12;
 uint8_t Phase(MapPhase p) { return uint8_t(p); }
 bool Usable(const UnitRecord& u) { return u.absent != 1 && !u.withdrew; }
 
+// The map takes the player's clicks and keys only with both flags set.
+void SetPlayerInput(MapStateRecord& m, uint32_t& sceneFlags, bool on) {
+  if (on) {
+    m.flags |= kStateInput;
+    sceneFlags |= kMapPlayerActs;
+  } else {
+    m.flags &= ~kStateInput;
+    sceneFlags &= ~kMapPlayerActs;
+  }
+}
+
 }  // namespace
 
 void StrategyScene::SetTurnRandom(TurnRandom* random) { m_pRandom = random ? random : &ProjectRandom(); }
@@ -159,8 +170,7 @@ uint32_t StrategyScene::RunMovementPhase() {
   for (;;) {
     switch (m.subStep) {
       case 0:
-        m.flags &= ~kStateInput;
-        flags &= ~kMapPlayerActs;
+        SetPlayerInput(m, flags, false);
         BuildProximityMaps();
         flags |= kMapPhaseSetUp;
         SetMoveButton(0);
@@ -207,8 +217,7 @@ uint32_t StrategyScene::RunMovementPhase() {
         m.subStep = 4;
         continue;
       case 4:
-        m.flags |= kStateInput;
-        flags |= kMapPlayerActs;
+        SetPlayerInput(m, flags, true);
         SetMoveButton(1);
         m.subStep = 22;
         continue;
@@ -218,8 +227,7 @@ uint32_t StrategyScene::RunMovementPhase() {
           m.subStep = 36;
           return 1;
         }
-        m.flags |= kStateInput;
-        flags |= kMapPlayerActs;
+        SetPlayerInput(m, flags, true);
         const int32_t pick = m_pUnitPanel ? m_pUnitPanel->PollSelection() : -1;
         if (pick >= 0 && pick < int32_t(kOwnUnitCount) && uint32_t(pick) != m_SelectedUnit &&
             Usable(m_pGameData->ownUnits[pick])) {
@@ -244,8 +252,7 @@ uint32_t StrategyScene::RunMovementPhase() {
         if (m_pUnitPanel) m_pUnitPanel->Select(-1);
         SetSideCommandButtons(1);
         SetUnitPanelStates(0, 0);
-        m.flags &= ~kStateInput;
-        flags &= ~kMapPlayerActs;
+        SetPlayerInput(m, flags, false);
         m.subStep = 25;
         continue;
       case 25:
@@ -329,8 +336,7 @@ uint32_t StrategyScene::RunEncounterPhase() {
   for (;;) {
     switch (m.subStep) {
       case 0:
-        m.flags &= ~kStateInput;
-        flags &= ~kMapPlayerActs;
+        SetPlayerInput(m, flags, false);
         m.cursorX = m.cursorY = 0;
         RebuildHexOccupancy();
         m.subStep = 1;
@@ -570,8 +576,7 @@ uint32_t StrategyScene::RunGameOverPhase() {
   for (;;) {
     switch (m.subStep) {
       case 0:
-        m.flags &= ~kStateInput;
-        m_Settings.sceneFlags &= ~kMapPlayerActs;
+        SetPlayerInput(m, m_Settings.sceneFlags, false);
         SaveAndDisableButtons(m_Buttons, 1, kMapButtons, -1);
         SetSideCommandButtons(1);
         m.subStep = 1;
