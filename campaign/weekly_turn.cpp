@@ -44,6 +44,13 @@ void SetPlayerInput(MapStateRecord& m, uint32_t& sceneFlags, bool on) {
   }
 }
 
+// A black fade over the map (out to black, or back in); without the
+// effects layer a step never waits on it.
+void StartMapFade(ScreenEffects* effects, uint32_t toBlack, uint32_t ms) {
+  if (effects) effects->StartColourFade(0, 0, 0, toBlack, ms, 0);
+}
+bool MapFading(const ScreenEffects* effects) { return effects && effects->IsColourFading(); }
+
 }  // namespace
 
 void StrategyScene::SetTurnRandom(TurnRandom* random) { m_pRandom = random ? random : &ProjectRandom(); }
@@ -385,11 +392,11 @@ uint32_t StrategyScene::RunEncounterPhase() {
         m.subStep = 54;
         continue;
       case 54:
-        if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 1, kBattleFadeMs, 0);
+        StartMapFade(m_pEffects, 1, kBattleFadeMs);
         m.subStep = 55;
         continue;
       case 55:
-        if (m_pEffects && m_pEffects->IsColourFading()) return 1;
+        if (MapFading(m_pEffects)) return 1;
         BuildProximityMaps();
         ChooseEnemyMoves(*m_pGameData, m_Settings, m_Grid, m_Proximity, 1, *m_pRandom);
         FillBattleRequest(*m_pGameData, m_Grid, m.cursorX, m.cursorY);
@@ -508,11 +515,11 @@ uint32_t StrategyScene::RunWeekEnd() {
         m.subStep = 71;
         return 1;
       case 71:
-        if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 1, kWeekFadeMs, 0);
+        StartMapFade(m_pEffects, 1, kWeekFadeMs);
         m.subStep = 72;
         return 1;
       case 72:
-        if (m_pEffects && m_pEffects->IsColourFading()) return 1;
+        if (MapFading(m_pEffects)) return 1;
         if (m_Settings.sceneFlags & kMapCountersChanged) {
           m_Settings.sceneFlags &= ~kMapCountersChanged;
           m.subStep = 73;
@@ -529,11 +536,11 @@ uint32_t StrategyScene::RunWeekEnd() {
         m.subStep = 75;
         continue;
       case 75:
-        if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 0, kWeekFadeMs, 0);
+        StartMapFade(m_pEffects, 0, kWeekFadeMs);
         m.subStep = 76;
         return 1;
       case 76:
-        if (m_pEffects && m_pEffects->IsColourFading()) return 1;
+        if (MapFading(m_pEffects)) return 1;
         m.subStep = 6;
         continue;
       case 6:
@@ -554,11 +561,11 @@ uint32_t StrategyScene::RunStageClearPhase() {
       if (m_pSystemMenu) m_pSystemMenu->Allow(0);
       [[fallthrough]];
     case 6:
-      if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 1, kStageFadeMs, 0);
+      StartMapFade(m_pEffects, 1, kStageFadeMs);
       m.subStep = 7;
       return 1;
     case 7:
-      if (m_pEffects && m_pEffects->IsColourFading()) return 1;
+      if (MapFading(m_pEffects)) return 1;
       ReleaseMapObjects();
       ResetMapState();
       m_Settings.sceneFlags &= ~kMapLoaded;
