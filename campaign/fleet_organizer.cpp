@@ -77,12 +77,8 @@ FleetOrganizer::FleetOrganizer(GraphicsSystem* graph, SceneBase* scene, GameData
     (void)m_pStatus[k]->Setup(kStatusShipAndCaptain, 1, ship, p.panelX, p.panelY, 0.403f, 1, 0);
   }
   (void)LoadSoftKeyboardTextures(m_KeySheets);
-  SlideMenuDesc desc;
-  desc.pHeader = m_pSprite[kSprHeader];
-  desc.pAltHeader = m_pSprite[kSprHeaderAlt];
-  desc.pButtons[0] = m_pButton[kBtnAuto];
-  desc.pButtons[1] = m_pButton[kBtnFinish];
-  desc.count = 2;
+  const SlideMenuDesc desc =
+      SlideMenuOf(m_pSprite[kSprHeader], m_pSprite[kSprHeaderAlt], {m_pButton[kBtnAuto], m_pButton[kBtnFinish]});
   if (desc.pHeader) m_pSlideMenu = CreateSlideMenu(&desc, 0.401f);
   RefreshUnitDisplay();
 }

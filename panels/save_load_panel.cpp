@@ -498,11 +498,9 @@ uint32_t SaveLoadPanel::FrameMove() {
       break;
     case 4:
       if (!m_pSlide) {
-        SlideMenuDesc desc;
-        desc.pHeader = m_pSprite[m_Mode == kPanelSave ? kSaveHeader : kLoadHeader];
-        desc.pAltHeader = m_pSprite[m_Mode == kPanelSave ? kSaveHeaderAlt : kLoadHeaderAlt];
-        desc.pButtons[0] = m_pButton[kSlotBack];
-        desc.count = 1;
+        const bool save = m_Mode == kPanelSave;
+        const SlideMenuDesc desc = SlideMenuOf(m_pSprite[save ? kSaveHeader : kLoadHeader],
+                                               m_pSprite[save ? kSaveHeaderAlt : kLoadHeaderAlt], {m_pButton[kSlotBack]});
         m_pSlide = CreateSlideMenu(&desc, 0.41f);
         if (!m_pSlide) break;
       }
