@@ -102,8 +102,6 @@ class PanelSceneRig {
 public:
   explicit PanelSceneRig(const char* prefix) : m_dir(kit::TempDir::AsBase, prefix) {
     std::system(("mkdir -p '" + m_dir.Path() + "/data'").c_str());
-    clock.ms = 1000;
-    plat::SetClockSource(&clock);
     g = engine.g;
     scene = std::make_unique<SceneBase>(8);
     if (!engine.ok) return;
@@ -147,9 +145,15 @@ public:
   plat::ManualClock clock;
 
 private:
-  struct ClockReset {
-    ~ClockReset() { plat::SetClockSource(nullptr); }
-  } m_clockReset;
+  // The manual clock is the clock source from before the engine starts
+  // until after it ends.
+  struct ClockSource {
+    explicit ClockSource(plat::ManualClock& c) {
+      c.ms = 1000;
+      plat::SetClockSource(&c);
+    }
+    ~ClockSource() { plat::SetClockSource(nullptr); }
+  } m_clockSource{clock};
 
 public:
   // Declared before the engine so that they outlive it, as a scene does.
