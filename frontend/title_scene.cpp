@@ -122,16 +122,8 @@ uint32_t TitleScene::LoadTitleParts() {
         RectCorners(m_Sheet.size, UiRect{kButtonW, kButtonH, kButtonSheetX[i], kButtonH * float(g * 3 + k)},
                     looks[g][k].uv);
       }
-    Button* b = CreateButton(m_pGraph, &looks[0][kLookLit], kButtonX, kButtonY[i], kDepth, kButtonW, kButtonH);
+    Button* b = CreateButtonWithLooks(m_pGraph, looks, kButtonX, kButtonY[i], kDepth, kButtonW, kButtonH);
     if (!b) return kFail;
-    for (uint32_t g = 0; g < 2; ++g)
-      for (uint32_t k = 0; k < 3; ++k) {
-        if (g == 0 && k == kLookLit) continue;
-        if (b->SetLook(g, k, &looks[g][k], kButtonW, kButtonH) != 0) {
-          DestroyButton(b);
-          return kFail;
-        }
-      }
     b->Show(0);
     b->m_State = kButtonInert;
     m_pButton[i] = b;

@@ -95,16 +95,8 @@ uint32_t TrainingPanel::MakeButtons() {
       looks[k].pTexture = m_Sheet.pTexture;
       RectCorners(m_Sheet.size, UiRect{p.w, p.h, p.lookX[k], p.lookY[k]}, looks[k].uv);
     }
-    Button* b = CreateButton(m_pGraph, &looks[kLookLit], p.x, p.y, p.z, p.w, p.h);
+    Button* b = CreateButtonWithLooks(m_pGraph, looks, p.x, p.y, p.z, p.w, p.h);
     if (!b) return kFail;
-    for (uint32_t look = 0; look < 6; ++look) {
-      const uint32_t g = look / 3, k = look % 3;
-      if (g == 0 && k == kLookLit) continue;
-      if (b->SetLook(g, k, &looks[k], p.w, p.h) != 0) {
-        DestroyButton(b);
-        return kFail;
-      }
-    }
     b->Show(0);
     b->m_State = kButtonInert;
     m_pButton[i] = b;

@@ -245,16 +245,8 @@ uint32_t SaveLoadPanel::MakeButtons() {
         looks[g][k].pTexture = m_Sheet.pTexture;
         RectCorners(m_Sheet.size, UiRect{p.w, p.h, p.lookX[g][k], p.lookY[g][k]}, looks[g][k].uv);
       }
-    Button* b = CreateButton(m_pGraph, &looks[0][kLookLit], p.x, p.y, p.z, p.w, p.h);
+    Button* b = CreateButtonWithLooks(m_pGraph, looks, p.x, p.y, p.z, p.w, p.h);
     if (!b) return kFail;
-    for (uint32_t g = 0; g < 2; ++g)
-      for (uint32_t k = 0; k < 3; ++k) {
-        if (g == 0 && k == kLookLit) continue;
-        if (b->SetLook(g, k, &looks[g][k], p.w, p.h) != 0) {
-          DestroyButton(b);
-          return kFail;
-        }
-      }
     b->Show(0);
     b->m_State = kButtonInert;
     m_pButton[i] = b;
