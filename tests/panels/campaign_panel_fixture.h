@@ -84,6 +84,15 @@ protected:
     return 0;
   }
   void ClearTexts() { scene.m_QueuedTexts = 0; }
+  // One frame of a panel: the input read, a fresh text queue, its step and
+  // its drawing.
+  template <class Panel>
+  void PanelFrame(Panel* p) {
+    Read();
+    ClearTexts();
+    p->FrameMove();
+    p->Render();
+  }
 
   std::string dir;
   std::unique_ptr<kit::TempDir> m_tmp;
