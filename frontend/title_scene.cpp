@@ -84,14 +84,7 @@ uint32_t IsAnyKey() {
 // ---- Parts ----
 
 uint32_t TitleScene::LoadTitleParts() {
-  if (!m_Sheet.pTexture) {
-    uint32_t w = 0, h = 0;
-    float tw = 0, th = 0;
-    if (GetPngSize(kArchive, kPicture, &w, &h, &tw, &th) != 0) return kFail;
-    m_Sheet.pTexture = EntryTexture(kPicture, kArchive);
-    if (!m_Sheet.pTexture) return kFail;
-    m_Sheet.size = {w, h, tw, th};
-  }
+  if (LoadSpriteSheet(m_Sheet, kArchive, kPicture) != 0) return kFail;
   for (uint32_t i = 0; i < 2; ++i) {
     if (m_pBlink[i]) continue;
     const BlinkPart& p = kBlinkParts[i];

@@ -111,14 +111,7 @@ uint32_t TrainingPanel::Setup() {
     m_pBgTexture = EntryTexture(bgName, kArchive);
     if (!m_pBgTexture) return kFail;
   }
-  if (!m_Sheet.pTexture) {
-    uint32_t w = 0, h = 0;
-    float tw = 0, th = 0;
-    if (GetPngSize(kArchive, kPicture, &w, &h, &tw, &th) != 0) return kFail;
-    m_Sheet.pTexture = EntryTexture(kPicture, kArchive);
-    if (!m_Sheet.pTexture) return kFail;
-    m_Sheet.size = {w, h, tw, th};
-  }
+  if (LoadSpriteSheet(m_Sheet, kArchive, kPicture) != 0) return kFail;
   if (!m_pSprite[kBgSprite]) {
     m_pSprite[kBgSprite] = CreateSpriteFromPng(m_pGraph, m_pBgTexture, kArchive, bgName, 0);
     if (!m_pSprite[kBgSprite]) return kFail;
