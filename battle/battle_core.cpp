@@ -62,6 +62,12 @@ const SlotPlace ExchangeSlotLayout[4][6] = {
      {84, 48, 0.002f, 24}, {84, 0, 0.001f, 0}, {84, -48, 0, -24}},
 };
 
+// Where an exchange slot (0..5 on side A, 6..11 on side B) of `unit`
+// stands in the window.
+static const SlotPlace& ExchangePlace(const UnitWork* unit, int32_t slot, bool armsView) {
+  return ExchangeSlotLayout[SlotLayout(unit, armsView)][(slot < 0 ? 0 : slot) % 6];
+}
+
 BattleCore::BattleCore(GameData& data, const UnitTablesBlock* tables, BattleHost& host)
     : m_Data(data), m_pTables(tables), m_Host(host) {
   for (int32_t& s : m_nShipStartStrength) s = -1;
@@ -2525,8 +2531,7 @@ uint32_t BattleCore::SpawnExplosion(float x, float y, float depth, uint32_t vari
 
 void BattleCore::SpawnShipExplosion(int32_t slot, uint32_t variant, uint32_t armsView) {
   const uint32_t side = slot >= 6 ? 1 : 0;
-  const uint32_t layout = SlotLayout(side ? m_pEngageB : m_pEngageA, armsView != 0);
-  const SlotPlace& l = ExchangeSlotLayout[layout][(slot < 0 ? 0 : slot) % 6];
+  const SlotPlace& l = ExchangePlace(side ? m_pEngageB : m_pEngageA, slot, armsView != 0);
   const float x = float(Rand() % 90 - 45) + kViewDir[side] * l.x + kViewBase[side] + l.slant;
   const float y = float(Rand() % 60 - 60) + l.y + 275.0f;
   SpawnExplosion(x, y, l.depth + 0.3f, variant);
@@ -2550,8 +2555,7 @@ uint32_t BattleCore::SpawnDamageNumber(float x, float y, float depth, int32_t va
 
 void BattleCore::SpawnShipDamageNumber(int32_t slot, int32_t value, uint32_t armsView) {
   const uint32_t side = slot >= 6 ? 1 : 0;
-  const uint32_t layout = SlotLayout(side ? m_pEngageB : m_pEngageA, armsView != 0);
-  const SlotPlace& l = ExchangeSlotLayout[layout][(slot < 0 ? 0 : slot) % 6];
+  const SlotPlace& l = ExchangePlace(side ? m_pEngageB : m_pEngageA, slot, armsView != 0);
   SpawnDamageNumber(kViewDir[side] * l.x + kNumberBase[side] + l.slant, l.y + 287.0f, l.depth + 0.3f, value);
 }
 
