@@ -1014,29 +1014,39 @@ uint32_t BattleCore::FireShipShot(int32_t attacker, int32_t target, uint32_t cov
   const CharaWork* e = GetCaptainOfShip(q, 1 - own);
   if (!c) c = &kNoCaptain;
   if (!e) e = &kNoCaptain;
-  float s = AimOf(&p->stats, c, shooter);
+  const float aim = AimOf(&p->stats, c, shooter);
+  bool sunk = false;
+  const int32_t damage = ShootShip(victim, q, e, target, cover, aim, MoraleBase(p->stats.firepower, c), &sunk);
+  const bool ownHit = victim->m_nSide == kSideOwn;
+  TallyHit(ownHit, damage, sunk, ownHit ? target % 6 : attacker % 6);
+  SpendShotMaterial(p, own);
+  return sunk ? 1 : 0;
+}
+
+// A shot of `aim` and `base` damage at ship q in slot `target` of
+// `victim` (shielded by the front ship when `cover`), captained by e: the
+// contests, the evasion, the damage shown and the strength lost. The
+// damage done; `sunk` when the ship went down.
+int32_t BattleCore::ShootShip(UnitWork* victim, ShipData* q, const CharaWork* e, int32_t target, uint32_t cover,
+                              float aim, int32_t base, bool* sunk) {
   if (cover) {
     const ShipData* front = victim->m_pShip[(target % 6) % 3];
     float cv = std::cbrt(front ? front->stats.size : 0.0f) * GetStanceFactor(victim, 0);
-    if (victim->m_nStance == 3 || !WinsContest(s, cv)) s = s * 0.6f;
+    if (victim->m_nStance == 3 || !WinsContest(aim, cv)) aim = aim * 0.6f;
   }
   const float qv = std::cbrt(q->stats.size) * GetStanceFactor(victim, 0);
   int32_t damage = 1;
-  if (WinsContest(qv, s)) {
-    const int32_t base = MoraleBase(p->stats.firepower, c);
+  if (WinsContest(qv, aim)) {
     const float r2 = EvasionDraws(e, "Error!! Space is Zero");
     damage = TruncI(float(base) - float(base) * r2 / 300.0f);
     if (damage < 0) damage = 0;  // a deep evasion never heals the target
   }
   if (damage > q->stats.strength.cur) damage = q->stats.strength.cur;
   SpawnShipDamageNumber(target, damage, 0);
-  int32_t left = int32_t(q->stats.strength.cur) - damage;
-  const bool sunk = left <= 0;
-  q->stats.strength.cur = uint16_t(sunk ? 0 : left);
-  const bool ownHit = victim->m_nSide == kSideOwn;
-  TallyHit(ownHit, damage, sunk, ownHit ? target % 6 : attacker % 6);
-  SpendShotMaterial(p, own);
-  return sunk ? 1 : 0;
+  const int32_t left = int32_t(q->stats.strength.cur) - damage;
+  *sunk = left <= 0;
+  q->stats.strength.cur = uint16_t(*sunk ? 0 : left);
+  return damage;
 }
 
 // One hit in the exchange's tally: the struck side's damage and losses,
@@ -1116,25 +1126,9 @@ uint32_t BattleCore::FireSpecialUnitShot(int32_t attacker, int32_t target, uint3
   if (!q) return 0;
   const CharaWork* e = GetCaptainOfShip(q, 1 - own);
   if (!e) e = &kNoCaptain;
-  float s = std::cbrt(kFacilitySize) * GetStanceFactor(facUnit, 1);
-  if (cover) {
-    const ShipData* front = victim->m_pShip[(target % 6) % 3];
-    float cv = std::cbrt(front ? front->stats.size : 0.0f) * GetStanceFactor(victim, 0);
-    if (victim->m_nStance == 3 || !WinsContest(s, cv)) s = s * 0.6f;
-  }
-  const float qv = std::cbrt(q->stats.size) * GetStanceFactor(victim, 0);
-  int32_t damage = 1;
-  if (WinsContest(qv, s)) {
-    const int32_t base = f->stats.firepower;
-    const float r2 = EvasionDraws(e, "Error!! Space is Zero");
-    damage = TruncI(float(base) - float(base) * r2 / 300.0f);
-    if (damage < 0) damage = 0;
-  }
-  if (damage > q->stats.strength.cur) damage = q->stats.strength.cur;
-  SpawnShipDamageNumber(target, damage, 0);
-  const int32_t left = int32_t(q->stats.strength.cur) - damage;
-  const bool sunk = left <= 0;
-  q->stats.strength.cur = uint16_t(sunk ? 0 : left);
+  const float aim = std::cbrt(kFacilitySize) * GetStanceFactor(facUnit, 1);
+  bool sunk = false;
+  const int32_t damage = ShootShip(victim, q, e, target, cover, aim, f->stats.firepower, &sunk);
   if (sunk) result = 2;
   const bool ownHit = victim->m_nSide == kSideOwn;
   TallyHit(ownHit, damage, sunk, ownHit ? target % 6 : -1);
