@@ -31,15 +31,19 @@
 
 namespace bench {
 
-// The texture table, input and a 966-sprite graphics system on the null
+// The texture table (its textures made on the null device too where
+// `texturesOnDevice`), input and a 966-sprite graphics system on the null
 // device; `ok` is false when the engine services could not be had.
 struct EngineRig {
   NullDevice dev;
   GraphicsSystem* g = nullptr;
   bool ok = false;
+  bool texturesOnDevice = false;
 
-  EngineRig() {
-    ok = NQ_CreateTextureTable(512) && NQ_CreateInput(nullptr);
+  explicit EngineRig(bool onDevice = false) : texturesOnDevice(onDevice) {
+    ok = NQ_CreateTextureTable(512);
+    if (ok && texturesOnDevice) NQ_SetTextureDevice(&dev);
+    ok = ok && NQ_CreateInput(nullptr);
     if (!ok) return;
     g = NQ_CreateGraphicsSystem(966);
     g->InitDeviceObjects(&dev);
@@ -50,6 +54,7 @@ struct EngineRig {
     if (g) NQ_DestroyGraphicsSystem(g);
     NQ_DestroyInput();
     NQ_ReleaseAllTextures();
+    if (texturesOnDevice) NQ_SetTextureDevice(nullptr);
   }
   EngineRig(const EngineRig&) = delete;
   EngineRig& operator=(const EngineRig&) = delete;
