@@ -806,10 +806,7 @@ void FleetOrganizer::OpenList() {
     m_pList->OpenAt(float(r.CentreX()), float(r.CentreY()), kListZ);
     uint8_t held = m_Plan.slots[m_CurrentUnit][m_CursorRow].character;
     for (uint32_t i = 0; i < m_ListCount; ++i)
-      if (m_ListEntries[i] == held) {
-        m_pList->m_State = kListOpenStart;
-        m_pList->m_StartRow = int32_t(i);
-      }
+      if (m_ListEntries[i] == held) m_pList->FanFromRow(int32_t(i));
     return;
   }
   for (uint32_t k = 0; k < kShipCategoryCount; ++k) {
@@ -858,10 +855,7 @@ void FleetOrganizer::OpenShipList(int32_t category) {
   m_pList->OpenAt(float(r.CentreX()), float(r.CentreY()), kListZ);
   if (category < 0) {
     for (uint32_t i = 0; i < m_ListCount; ++i)
-      if (m_ListEntries[i] == held) {
-        m_pList->m_State = kListOpenStart;
-        m_pList->m_StartRow = int32_t(i);
-      }
+      if (m_ListEntries[i] == held) m_pList->FanFromRow(int32_t(i));
   } else {
     m_pList->m_State = kListInput;  // a category switch opens without the fan
   }

@@ -502,10 +502,7 @@ uint32_t SaveLoadPanel::FrameMove() {
       if (!AnimateSlideMenu(m_pSlide, 0)) m_State = 6;
       break;
     case 6:
-      if (m_SelectedSlot >= 0 && m_SelectedSlot < int32_t(kSaveSlotCount)) {
-        m_pList->m_State = kListOpenStart;
-        m_pList->m_StartRow = m_SelectedSlot;
-      }
+      if (m_SelectedSlot >= 0 && m_SelectedSlot < int32_t(kSaveSlotCount)) m_pList->FanFromRow(m_SelectedSlot);
       m_pList->OpenAt(kListX, kListY, kListZ);
       m_pList->m_bDimmer = 1;
       m_pList->SetActive(1);
