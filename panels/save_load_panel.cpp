@@ -257,7 +257,7 @@ uint32_t SaveLoadPanel::MakeButtons() {
 uint32_t SaveLoadPanel::MakeList() {
   if (m_pList) return 0;
   for (uint32_t slot = 0; slot < kSaveSlotCount; ++slot) {
-    m_Files.ReadSaveSlot(slot);  // a slot that cannot be read shows empty
+    (void)m_Files.ReadSaveSlot(slot);  // a slot that cannot be read shows empty
     m_Files.BuildSlotInfo(slot);
   }
   uint32_t ids[kSaveSlotCount];
@@ -588,7 +588,7 @@ uint32_t SaveLoadPanel::FrameMove() {
       if (dialog && dialog->GetResult(nullptr)) break;
       // The write went to a temporary file, so the slot's old file is
       // intact: the row shows what the file holds, not an empty slot.
-      m_Files.ReadSaveSlot(uint32_t(m_SelectedSlot));
+      (void)m_Files.ReadSaveSlot(uint32_t(m_SelectedSlot));
       m_bRefreshRow = 1;
       m_State = 21;
       break;
@@ -620,7 +620,7 @@ uint32_t SaveLoadPanel::FrameMove() {
       GameData* live = LiveData();
       const uint32_t hr = live ? m_Files.WriteSaveSlot(slot, -1, 0, 1, *live) : kFail;
       // The row shows the file as it stands: a failed delete keeps the record.
-      m_Files.ReadSaveSlot(slot);
+      (void)m_Files.ReadSaveSlot(slot);
       m_bRefreshRow = 1;
       if (hr == 0) m_Outcome = kOutcomeDeleted;
       m_State = 21;
