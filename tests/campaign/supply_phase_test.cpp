@@ -12,6 +12,7 @@
 #include "panels/unit_panel.h"
 #include "platform/sjis.h"
 #include "scene/confirm_dialog.h"
+#include "script/message_window.h"
 #include "tests/kit/map_scene_fixture.h"
 #include "tests/kit/png_writer.h"
 #include "tests/kit/saveload_members.h"
@@ -304,6 +305,38 @@ TEST_F(SupplyPhaseTest, ASaveDuringTheQuestionSlidesThePanelOutAndBackAndAsksAga
   ASSERT_TRUE(ReadNotice(17));
   ASSERT_TRUE(RunUntil([&] { return Sub() == 15; }, 2000));
   EXPECT_EQ(Own(0).stats.strength.cur, 100);
+}
+
+TEST_F(SupplyPhaseTest, TheSideCommandsRestWhileTheSupplyIsCarriedOut) {
+  SetUpMap();
+  MakeScene(0);
+  ASSERT_TRUE(ReadNotice(59));
+  ASSERT_TRUE(ClickLevel(1));
+  ASSERT_TRUE(Answer(0));
+  // "補給を実行します。" waits for the player: F6 and F7 open nothing.
+  ASSERT_TRUE(RunUntil([&] { return Sub() == 17 && scene->m_MessageState == 22; }));
+  for (uint8_t key : {uint8_t(0x40), uint8_t(0x41)}) {
+    Key(key, true);
+    Frame();
+    Key(key, false);
+    Frames(20);
+    EXPECT_FALSE(scene->Flags() & kMapCommandBusy) << int(key);
+    EXPECT_EQ(scene->m_pSaveLoad, nullptr);
+    EXPECT_EQ(scene->m_pItemWindow, nullptr);
+    EXPECT_EQ(Sub(), 17);
+  }
+  EXPECT_STREQ(scene->m_pMessage->GetLine(0).text, plat::SJ("補給を実行します。"));
+  ASSERT_TRUE(ReadNotice(17));
+  // Nor during the transfer; the buttons come back for the refill question.
+  ASSERT_TRUE(RunUntil([&] { return Own(0).stats.strength.cur > 60; }));
+  Key(0x40, true);
+  Frame();
+  Key(0x40, false);
+  Frame();
+  EXPECT_FALSE(scene->Flags() & kMapCommandBusy);
+  ASSERT_TRUE(RunUntil([&] { return Sub() == 15; }, 2000));
+  EXPECT_EQ(Own(0).stats.strength.cur, 100);
+  EXPECT_EQ(scene->m_Buttons[1].pButton->m_State, kButtonReady) << "save, for the refill question";
 }
 
 }  // namespace
