@@ -165,8 +165,11 @@ TEST_F(SupplyPhaseTest, LevelOneSuppliesOverFramesThenTheRefill) {
   EXPECT_EQ(Own(0).stats.strength.cur, 100);
   EXPECT_EQ(Own(1).stats.cargo[0].cur, 50);
   EXPECT_STREQ(scene->m_pConfirm->Line(0), plat::SJ("施設から補給艦に、資材を補充します。"));
+  EXPECT_EQ(scene->m_pUnitPanel->Slot(0).state, kUnitSlotFlashing) << "a hold to fill";
   ASSERT_TRUE(Answer(0));
   ASSERT_TRUE(RunUntil([&] { return Phase() != kSupply; }, 2000));
+  EXPECT_EQ(scene->m_pUnitPanel->Slot(0).state, kUnitSlotNormal);
+  EXPECT_FALSE(HexBlinks(2, 2));
   EXPECT_EQ(Own(1).stats.cargo[1].cur, 50);  // half its hold of 101
   EXPECT_EQ(game.data.facilities[0].stats.cargo[1].cur, 450);
   EXPECT_EQ(Enemy().stats.strength.cur, 60);
@@ -183,8 +186,13 @@ TEST_F(SupplyPhaseTest, NoToTheRefillSkipsItAndTheEnemyIsStillServed) {
   Own(0).stats.strength = {100, 100};  // nothing to supply: straight to the refill
   MakeScene(0);
   ASSERT_TRUE(RunUntil([&] { return Sub() == 15; }));
+  // The refill's hex and the unit with a hold to fill flash meanwhile.
+  EXPECT_TRUE(HexBlinks(2, 2));
+  EXPECT_EQ(scene->m_pUnitPanel->Slot(0).state, kUnitSlotFlashing);
+  EXPECT_TRUE(scene->m_bFacilityPanelShown[0]);
   ASSERT_TRUE(Answer(1));
   ASSERT_TRUE(RunUntil([&] { return Phase() != kSupply; }));
+  EXPECT_EQ(scene->m_pUnitPanel->Slot(0).state, kUnitSlotNormal);
   EXPECT_EQ(Own(1).stats.cargo[1].cur, 0);
   EXPECT_EQ(game.data.facilities[0].stats.cargo[1].cur, 500);
   EXPECT_EQ(Enemy().stats.strength.cur, 60);
