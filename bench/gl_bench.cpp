@@ -4,8 +4,11 @@
 // run: an empty frame against one clear, one blit and a swap; 650 glyphs
 // against the same quads as one draw; an opaque full-screen picture
 // against one opaque textured quad; and 966 sprites. Every frame ends in a
-// swap and a glFinish, so the rasteriser's work is inside the time; the
-// time is the CPU of the whole process (the rasteriser thread included).
+// Present (the anchors: a blit to the window and a swap) and a glFinish,
+// so the rasteriser's work is inside the time; the time is the CPU of the
+// whole process (the rasteriser thread included). The device leaves a
+// window that shows nothing alone, so on the offscreen driver its frames
+// take no window copy while the anchors' still do.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -360,7 +363,10 @@ BENCHMARK(BM_RawOpaqueFullScreenQuad)->Unit(benchmark::kMicrosecond)->MeasurePro
 
 // ---- 966 sprites ----
 
-void BM_GlSpriteFrame966Quads(benchmark::State& state) {
+// 966 sprites of 32 x 32 pixels, each with a texture of its own or all
+// cut from one shared sheet of 64 cells (as the game's atlases and text
+// pages are, where runs of one texture batch).
+void SpriteFrame966Quads(benchmark::State& state, bool oneSheet) {
   plat::Device* d = Device();
   if (!d) return state.SkipWithError("no OpenGL context");
   NQ_CreateTextureTable(512);
@@ -368,48 +374,19 @@ void BM_GlSpriteFrame966Quads(benchmark::State& state) {
   g->InitDeviceObjects(d);
   g->RestoreDeviceObjects();
   const std::vector<uint8_t> png = kit::SolidPng(32, 32, 0xFF80C0FF);
-  std::vector<SpriteQuad*> quads;
-  for (uint32_t i = 0; i < 966; ++i) {
-    SpriteQuad* q = g->CreateQuad(-0.5f, -0.5f, 0, 1, -0.5f, 31.5f, 0, 1, 31.5f, -0.5f, 0, 1, 31.5f, 31.5f, 0, 1);
-    g->LoadQuadTextureMem(q, png.data(), uint32_t(png.size()), 0);
-    g->SetQuadTranslation(q, float(i % 40) * 16, float(i / 40) * 16, float((i * 37) % 100) / 100.0f);
-    g->SetQuadColour(q, 0xFFFFFFFF);
-    g->SetQuadFlags(q, kQuadDrawn);
-    quads.push_back(q);
-  }
-  for (auto _ : state) {
-    d->Clear(0, 1.0f, true, true);
-    d->BeginScene();
-    for (SpriteQuad* q : quads) g->Queue(q);
-    g->Render();
-    d->EndScene();
-    d->Present();
-    Finish();
-  }
-  for (SpriteQuad* q : quads) g->ReleaseQuad(q, 1);
-  NQ_DestroyGraphicsSystem(g);
-  NQ_ReleaseAllTextures();
-}
-BENCHMARK(BM_GlSpriteFrame966Quads)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-
-// The same 966 sprites cut from one shared sheet of 64 cells (as the
-// game's atlases and text pages are): runs of one texture batch.
-void BM_GlSpriteFrame966QuadsOneSheet(benchmark::State& state) {
-  plat::Device* d = Device();
-  if (!d) return state.SkipWithError("no OpenGL context");
-  NQ_CreateTextureTable(512);
-  GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
-  g->InitDeviceObjects(d);
-  g->RestoreDeviceObjects();
-  const std::vector<uint8_t> png = kit::SolidPng(256, 256, 0xFF80C0FF);
+  const std::vector<uint8_t> sheetPng = kit::SolidPng(256, 256, 0xFF80C0FF);
   SpriteQuad* sheet = g->CreateQuad(0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1);
-  g->LoadQuadTextureMem(sheet, png.data(), uint32_t(png.size()), 0);
+  if (oneSheet) g->LoadQuadTextureMem(sheet, sheetPng.data(), uint32_t(sheetPng.size()), 0);
   std::vector<SpriteQuad*> quads;
   for (uint32_t i = 0; i < 966; ++i) {
     SpriteQuad* q = g->CreateQuad(-0.5f, -0.5f, 0, 1, -0.5f, 31.5f, 0, 1, 31.5f, -0.5f, 0, 1, 31.5f, 31.5f, 0, 1);
-    q->pTexture = sheet->pTexture;
-    const float u0 = float(i % 8) / 8, v0 = float(i / 8 % 8) / 8, u1 = u0 + 0.125f, v1 = v0 + 0.125f;
-    g->SetQuadUV(q, u0, v0, u0, v1, u1, v0, u1, v1);
+    if (oneSheet) {
+      q->pTexture = sheet->pTexture;
+      const float u0 = float(i % 8) / 8, v0 = float(i / 8 % 8) / 8, u1 = u0 + 0.125f, v1 = v0 + 0.125f;
+      g->SetQuadUV(q, u0, v0, u0, v1, u1, v0, u1, v1);
+    } else {
+      g->LoadQuadTextureMem(q, png.data(), uint32_t(png.size()), 0);
+    }
     g->SetQuadTranslation(q, float(i % 40) * 16, float(i / 40) * 16, float((i * 37) % 100) / 100.0f);
     g->SetQuadColour(q, 0xFFFFFFFF);
     g->SetQuadFlags(q, kQuadDrawn);
@@ -424,11 +401,14 @@ void BM_GlSpriteFrame966QuadsOneSheet(benchmark::State& state) {
     d->Present();
     Finish();
   }
-  for (SpriteQuad* q : quads) g->ReleaseQuad(q, 0);
+  for (SpriteQuad* q : quads) g->ReleaseQuad(q, oneSheet ? 0 : 1);
   g->ReleaseQuad(sheet, 1);
   NQ_DestroyGraphicsSystem(g);
   NQ_ReleaseAllTextures();
 }
+void BM_GlSpriteFrame966Quads(benchmark::State& state) { SpriteFrame966Quads(state, false); }
+void BM_GlSpriteFrame966QuadsOneSheet(benchmark::State& state) { SpriteFrame966Quads(state, true); }
+BENCHMARK(BM_GlSpriteFrame966Quads)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_GlSpriteFrame966QuadsOneSheet)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
