@@ -190,6 +190,7 @@ public:
   HResult Reset() override {
     MakeCurrent();
     FlushBatch();
+    SettleColour();
     SettleDepth();  // the depth buffer keeps what it held
     m_lost = false;
     m_lossReported = false;
@@ -198,6 +199,7 @@ public:
   }
   void ForceLoss() override {
     FlushBatch();
+    SettleColour();
     m_lost = true;
     m_lossReported = false;
   }
@@ -367,6 +369,8 @@ private:
   void NoteDepthWrites(const uint8_t* v, uint32_t n, uint32_t stride, bool screenSpace);
   void OweDepth(const uint8_t* v, uint32_t stride, const uint8_t* order, uint32_t count);
   void SettleDepth();
+  void SettleColour();
+  bool CoversEveryPixel(const uint8_t* v, uint32_t n, uint32_t stride, bool blendOff, bool depthOff) const;
   void ApplyStage(uint32_t stage, bool enabled, bool nearest);
   void ApplyLighting(bool hasDiffuse);
   HResult Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx, uint32_t nIdx);
@@ -431,6 +435,10 @@ private:
   // clear and the depth writes of draws whose test could not reject (sent
   // without the test, so without their writes), owed until a draw that
   // tests depth needs them. m_depthFloor is a bound under every value.
+  // A clear of the whole target waits for the first draw, which may cover
+  // every pixel with its own colour and make it needless.
+  bool m_colourClearOwed = false;
+  uint32_t m_colourClearArgb = 0;
   bool m_depthClearOwed = false;
   float m_depthClearValue = 1;
   std::vector<float> m_depthOwed;  // x, y, z of triangle corners
@@ -1134,6 +1142,46 @@ void GlDevice::OweDepth(const uint8_t* v, uint32_t stride, const uint8_t* order,
   }
 }
 
+void GlDevice::SettleColour() {
+  if (!m_colourClearOwed) return;
+  m_colourClearOwed = false;
+  MakeCurrent();
+  glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  GLfloat c[4];
+  ArgbToFloat(m_colourClearArgb, c);
+  glClearColor(c[0], c[1], c[2], c[3]);
+  glClear(GL_COLOR_BUFFER_BIT);
+  m_dirty |= kDirtyVp;  // the scissor
+}
+
+// Whether a screen-space strip of four replaces every pixel of the target
+// with a colour of its own: an upright rectangle over the whole screen at
+// a depth inside the clip range, every fragment kept (no alpha test, a
+// depth test that cannot reject, nothing culled) and written as it is
+// (no blending, or blending that leaves the source).
+bool GlDevice::CoversEveryPixel(const uint8_t* v, uint32_t n, uint32_t stride, bool blendOff,
+                                bool depthOff) const {
+  const uint32_t* rs = m_rs;
+  if (n != 4 || (rs[uint32_t(RS::AlphaBlendEnable)] && !blendOff) || rs[uint32_t(RS::AlphaTestEnable)] ||
+      (rs[uint32_t(RS::ZEnable)] && !depthOff) || rs[uint32_t(RS::FillMode)] != kFillSolid ||
+      rs[uint32_t(RS::CullMode)] != kCullNone || !(m_vp.x == 0 && m_vp.y == 0 && m_vp.w == kW && m_vp.h == kH))
+    return false;
+  float c[4][3];
+  for (uint32_t i = 0; i < 4; ++i) std::memcpy(c[i], v + size_t(i) * stride, sizeof c[i]);
+  for (uint32_t i = 0; i < 4; ++i)
+    if (!(c[i][2] >= 0 && c[i][2] <= 1)) return false;
+  // A strip's corners 0 and 3 face each other; 1 and 2 are the other two.
+  const bool upright = c[0][0] != c[3][0] && c[0][1] != c[3][1] &&
+                       ((c[1][0] == c[0][0] && c[1][1] == c[3][1] && c[2][0] == c[3][0] && c[2][1] == c[0][1]) ||
+                        (c[1][0] == c[3][0] && c[1][1] == c[0][1] && c[2][0] == c[0][0] && c[2][1] == c[3][1]));
+  if (!upright) return false;
+  const float x0 = std::min(c[0][0], c[3][0]), x1 = std::max(c[0][0], c[3][0]);
+  const float y0 = std::min(c[0][1], c[3][1]), y1 = std::max(c[0][1], c[3][1]);
+  return x0 <= -0.5f && y0 <= -0.5f && x1 >= kW - 0.5f && y1 >= kH - 0.5f;
+}
+
 // Brings GL's depth buffer to what Direct3D's holds: the owed clear, then
 // the owed writes in their order, with the colour left alone. Those draws
 // passed everywhere they covered, so "always" writes what they would have.
@@ -1200,6 +1248,10 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
   if (rhw && !idx && (strip || fan || (type == Prim::TriangleList && n % 3 == 0))) {
     const bool blendOff = CoversBehind(v, n, stride), nearest = SamplesTexelCentres(v, n, stride);
     const bool depthOff = DepthCannotReject(v, n, stride);
+    if (m_colourClearOwed) {
+      if (strip && CoversEveryPixel(v, n, stride, blendOff, depthOff)) m_colourClearOwed = false;
+      else SettleColour();
+    }
     if (m_batchVertices && (m_batchFvf != fvf || m_batchStride != stride || m_batchBlendOff != blendOff ||
                             m_batchNearest != nearest || m_batchDepthOff != depthOff))
       FlushBatch();
@@ -1226,6 +1278,7 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
 
   FlushBatch();
   MakeCurrent();
+  SettleColour();
   PrepareBack(false);
   if (m_rs[uint32_t(RS::ZEnable)]) SettleDepth();
   NoteDepthWrites(v, n, stride, rhw && !idx);
@@ -1251,7 +1304,14 @@ HResult GlDevice::Clear(uint32_t argb, float z, bool target, bool depth) {
     glScissor(m_vp.x, kH - m_vp.y - m_vp.h, m_vp.w, m_vp.h);
   }
   GLbitfield bits = 0;
-  if (target) {
+  if (target && full) {
+    m_colourClearOwed = true;
+    m_colourClearArgb = argb;
+  } else if (target) {
+    SettleColour();
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(m_vp.x, kH - m_vp.y - m_vp.h, m_vp.w, m_vp.h);
     GLfloat c[4];
     ArgbToFloat(argb, c);
     glClearColor(c[0], c[1], c[2], c[3]);
@@ -1317,6 +1377,7 @@ HResult GlDevice::Present() {
   if (m_lost) return kErrDeviceLost;
   FlushBatch();
   MakeCurrent();
+  SettleColour();
   PrepareBack(false);
   // The frame goes to the window straight from the back buffer, which then
   // keeps it as the last frame; the other target becomes the back buffer.
@@ -1335,6 +1396,7 @@ HResult GlDevice::PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, i
   if (!argb || w == 0 || h == 0 || w > 4096 || h > 4096) return kFail;
   FlushBatch();
   MakeCurrent();
+  SettleColour();
   ForgetAll();
   glDisable(GL_SCISSOR_TEST);
   // The last game frame (or the current back buffer before any Present).
@@ -1393,6 +1455,7 @@ HResult GlDevice::PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, i
 bool GlDevice::ReadPixels(std::vector<uint32_t>& argb) {
   FlushBatch();
   MakeCurrent();
+  SettleColour();
   argb.assign(size_t(kW) * kH, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, !m_presented ? m_fbo : m_overlayShown ? m_shownFbo : m_lastFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -500,6 +500,61 @@ TEST_F(GlPixels, DepthTestRejectsExactlyWhereDirect3DWould) {
   }
 }
 
+// A clear of the whole target followed by draws: where the first draw
+// covers every pixel with its own colour the clear cannot show; anywhere
+// else it must.
+TEST_F(GlPixels, AClearShowsWhereverTheFirstDrawLeavesItsPixels) {
+  struct Case {
+    const char* name;
+    float x1, y1;    // the quad's right and bottom edge (from the top-left corner)
+    uint32_t colour;
+    bool alphaTest, depthBehind, blend;
+    uint32_t want[3];  // at (5, 5), (799, 300) and (400, 599)
+  } const cases[] = {
+      {"covering and opaque", 799.5f, 599.5f, 0xFF0000FF, false, false, true, {0x0000FF, 0x0000FF, 0x0000FF}},
+      {"a column short", 798.5f, 599.5f, 0xFF0000FF, false, false, true, {0x0000FF, 0xFF0000, 0x0000FF}},
+      {"a row short", 799.5f, 598.5f, 0xFF0000FF, false, false, true, {0x0000FF, 0x0000FF, 0xFF0000}},
+      {"translucent", 799.5f, 599.5f, 0x000000FF, false, false, true, {0xFF0000, 0xFF0000, 0xFF0000}},
+      {"translucent, unblended", 799.5f, 599.5f, 0x000000FF, false, false, false, {0x0000FF, 0x0000FF, 0x0000FF}},
+      {"alpha-tested away", 799.5f, 599.5f, 0x400000FF, true, false, true, {0xFF0000, 0xFF0000, 0xFF0000}},
+      {"behind the cleared depth", 799.5f, 599.5f, 0xFF0000FF, false, true, true, {0xFF0000, 0xFF0000, 0xFF0000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev->Clear(0xFF00FF00, 1.0f, true, true);  // the last frame's colour: must not show
+    ASSERT_EQ(dev->Present(), kOk);
+    dev->Clear(0xFFFF0000, c.depthBehind ? 0.25f : 1.0f, true, true);
+    dev->SetRenderState(RS::AlphaBlendEnable, c.blend);
+    dev->SetRenderState(RS::SrcBlend, kBlendSrcAlpha);
+    dev->SetRenderState(RS::DestBlend, kBlendInvSrcAlpha);
+    dev->SetRenderState(RS::AlphaTestEnable, c.alphaTest);
+    dev->SetRenderState(RS::AlphaFunc, kCmpGreater);
+    dev->SetRenderState(RS::AlphaRef, 0x80);
+    Quad(-0.5f, -0.5f, c.x1, c.y1, 0.5f, c.colour);
+    dev->SetRenderState(RS::AlphaBlendEnable, 0);
+    dev->SetRenderState(RS::AlphaTestEnable, 0);
+    ASSERT_EQ(dev->Present(), kOk);
+    frame.clear();
+    EXPECT_EQ(Px(5, 5) & 0xFFFFFF, c.want[0]);
+    EXPECT_EQ(Px(799, 300) & 0xFFFFFF, c.want[1]);
+    EXPECT_EQ(Px(400, 599) & 0xFFFFFF, c.want[2]);
+  }
+  // Presented with nothing drawn; a clear of part of the target after a
+  // whole one.
+  dev->Clear(0xFF123456, 1.0f, true, true);
+  ASSERT_EQ(dev->Present(), kOk);
+  frame.clear();
+  EXPECT_EQ(Px(400, 300) & 0xFFFFFF, 0x123456u);
+  dev->Clear(0xFF0000FF, 1.0f, true, false);
+  dev->SetViewport(0, 0, 400, 600, 0, 1);
+  dev->Clear(0xFFFFFFFF, 1.0f, true, false);
+  dev->SetViewport(0, 0, 800, 600, 0, 1);
+  ASSERT_EQ(dev->Present(), kOk);
+  frame.clear();
+  EXPECT_EQ(Px(100, 300) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(Px(700, 300) & 0xFFFFFF, 0x0000FFu);
+}
+
 // The tests run on SDL's offscreen video driver, whose window shows
 // nothing: frames stay in their targets, and read-back, the back buffer
 // keeping the last frame and the overlay work as with a shown window.
