@@ -305,7 +305,8 @@ uint32_t Sprite::Show(uint32_t show, uint32_t flags, uint32_t ms, uint32_t, uint
     if (plat::Failed(hr)) return plat::kFail;
   }
   ApplyUV();
-  m_StartTime = plat::ClockMs();
+  // Only a fade in reads its start (text shows hundreds of sprites a frame).
+  if (m_bTransition) m_StartTime = plat::ClockMs();
   return hr;
 }
 
