@@ -26,7 +26,7 @@ inline uint32_t Load32(const uint8_t* p) {
 }
 
 // Condition (value, operator, value): 1 when it holds.
-inline uint32_t Compare(ScriptArgs& a) {
+[[gnu::always_inline]] inline uint32_t Compare(ScriptArgs& a) {
   int32_t x, y;
   uint32_t op;
   if (uint32_t(a.cursor) + 20 <= a.length) {
@@ -76,47 +76,36 @@ inline bool Apply(char op, uint32_t b, uint32_t a, uint32_t* out) {
 // Postfix expression at the cursor; true and *result on success. The
 // cursor is left after the last code read, on failure too.
 inline bool Evaluate(ScriptArgs& args, uint32_t maxOperators, uint32_t* result) {
-  ScriptArgs a = args;  // a cursor of its own, kept in a register
-  // While a code and a full operand are left before the end (at <= last),
-  // both are read without the per-byte checks; the cursor cannot wrap
-  // there, as the arguments are shorter than 256 bytes.
-  const uint8_t* const bytes = a.bytes;
-  const int32_t last = int32_t(a.length) - 5;
-  uint32_t at = a.cursor;
+  // The readers' rules on a cursor of its own, kept in a register: a byte
+  // past the arguments reads as zero and the cursor wraps at 256.
+  const uint8_t* const bytes = args.bytes;
+  const uint32_t length = args.length;
+  uint32_t at = args.cursor;
+  auto byte = [&]() -> uint8_t {
+    if (at < length) return bytes[at++];
+    at = uint8_t(at + 1);
+    return 0;
+  };
   uint32_t stack[255];
   uint32_t depth = 0;
   uint32_t operators = 0;
   bool ok = false;
   for (;;) {
-    const bool whole = int32_t(at) <= last;
-    uint8_t code;
-    if (whole) {
-      code = bytes[at++];
-    } else {
-      a.cursor = uint8_t(at);
-      code = ReadArgU8(a);
-      at = a.cursor;
-    }
+    const uint8_t code = byte();
     if (code == 1 || code == 2) {
       uint32_t v;
-      if (whole) {
+      if (at + 4 <= length) {
         v = Load32(bytes + at);
         at += 4;
       } else {
-        v = ReadArgU32(a);
-        at = a.cursor;
+        v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(byte()) << (8 * i);
       }
       if (depth >= 255) break;
       stack[depth++] = code == 1 ? v : GetScriptVar(v);
     } else if (code == 3) {
       if (++operators > maxOperators) break;
-      char op;
-      if (whole) {
-        op = char(bytes[at++]);
-      } else {
-        op = char(ReadArgU8(a));
-        at = a.cursor;
-      }
+      const char op = char(byte());
       if (depth < 2) break;
       const uint32_t x = stack[--depth];
       const uint32_t y = stack[--depth];
