@@ -267,12 +267,16 @@ uint32_t RunProgram(uint32_t& count, uint32_t* opcode) {
       case kOpWhile:
         While(s, args);
         break;
-      case kOpLet:
-        if (Let(args) != kStepGoOn && !g_Fault) {
+      case kOpLet: {
+        ScriptArgs let = args;  // what is handed out of line; args stays in registers
+        const uint32_t r = Let(let);
+        args.cursor = let.cursor;
+        if (r != kStepGoOn && !g_Fault) {
           writeBack();
           return kStepError;
         }
         break;
+      }
       default:
         writeBack();
         *opcode = op;
