@@ -81,6 +81,27 @@ inline bool Evaluate(ScriptArgs& args, uint32_t maxOperators, uint32_t* result) 
   const uint8_t* const bytes = args.bytes;
   const uint32_t length = args.length;
   uint32_t at = args.cursor;
+  // The common shapes, "a" and "a b op", lying whole inside the
+  // arguments, in one step; anything else (or a failing operation) goes
+  // through the general reader below, which gives the same result.
+  auto operand = [&](uint32_t i) {
+    const uint32_t v = Load32(bytes + i + 1);
+    return bytes[i] == 1 ? v : GetScriptVar(v);
+  };
+  auto isOperand = [&](uint32_t i) { return bytes[i] == 1 || bytes[i] == 2; };
+  if (at + 13 <= length && isOperand(at) && isOperand(at + 5) && bytes[at + 10] == 3 && bytes[at + 12] == 0 &&
+      maxOperators >= 1) {
+    uint32_t r = 0;
+    if (Apply(char(bytes[at + 11]), operand(at), operand(at + 5), &r)) {
+      *result = r;
+      args.cursor = uint8_t(at + 13);
+      return true;
+    }
+  } else if (at + 6 <= length && isOperand(at) && bytes[at + 5] == 0) {
+    *result = operand(at);
+    args.cursor = uint8_t(at + 6);
+    return true;
+  }
   auto byte = [&]() -> uint8_t {
     if (at < length) return bytes[at++];
     at = uint8_t(at + 1);
