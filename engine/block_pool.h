@@ -7,10 +7,27 @@
 #include <cstddef>
 #include <new>
 
+// Under AddressSanitizer every slot is its own heap allocation, so that a
+// use after free or a double free of a sprite or quad is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#define VARROW_POOL_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARROW_POOL_ON_HEAP 1
+#endif
+#endif
+
 template <size_t SlotSize, size_t SlotsPerBlock = 256>
 class BlockPool {
 public:
   static constexpr size_t kSlotSize = SlotSize;
+#ifdef VARROW_POOL_ON_HEAP
+  static constexpr bool kPooled = false;
+  static void* Take() noexcept { return ::operator new(SlotSize, std::nothrow); }
+  static void Give(void* p) noexcept { ::operator delete(p); }
+  static bool Owns(const void*) noexcept { return false; }  // what it hands out is the heap's
+#else
+  static constexpr bool kPooled = true;
 
   // Null when memory runs out.
   static void* Take() noexcept {
@@ -59,4 +76,5 @@ private:
   }
   static inline Slot* s_free = nullptr;
   static inline Block* s_blocks = nullptr;
+#endif
 };

@@ -1,6 +1,7 @@
 // The pool behind quads and sprites: slots never overlap, stay aligned,
 // come back for reuse, and objects of other sizes (derived sprites) go to
-// the heap and back there.
+// the heap and back there. Under AddressSanitizer the pool hands out heap
+// memory (so lifetime faults are still reported) and owns nothing.
 #include "engine/block_pool.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(BlockPool, SlotsAreDistinctAlignedAndReusedAcrossBlocks) {
     void* p = TestPool::Take();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
-    EXPECT_TRUE(TestPool::Owns(p));
+    EXPECT_EQ(TestPool::Owns(p), TestPool::kPooled);
     taken.push_back(p);
   }
   std::vector<uintptr_t> sorted;
@@ -39,7 +40,7 @@ TEST(BlockPool, SlotsAreDistinctAlignedAndReusedAcrossBlocks) {
   // Taking as many again reuses exactly those slots: nothing leaks, nothing new.
   std::set<void*> first(taken.begin(), taken.end()), again;
   for (size_t i = 0; i < taken.size(); ++i) again.insert(TestPool::Take());
-  EXPECT_EQ(again, first);
+  if (TestPool::kPooled) EXPECT_EQ(again, first);
   for (void* p : again) TestPool::Give(p);
   int local = 0;
   EXPECT_FALSE(TestPool::Owns(&local));
@@ -65,8 +66,8 @@ TEST(BlockPool, PlainSpritesAndQuadsComeFromPoolsAndDerivedSpritesFromTheHeap) {
     EXPECT_STREQ(sprites.back()->FileName(), "");
   }
   for (size_t i = 0; i < sprites.size(); ++i) {
-    EXPECT_EQ(BlockPool<sizeof(Sprite)>::Owns(sprites[i].get()), i % 3 != 0);
-    EXPECT_TRUE(BlockPool<sizeof(SpriteQuad)>::Owns(sprites[i]->GetQuad()));
+    EXPECT_EQ(BlockPool<sizeof(Sprite)>::Owns(sprites[i].get()), i % 3 != 0 && BlockPool<sizeof(Sprite)>::kPooled);
+    EXPECT_EQ(BlockPool<sizeof(SpriteQuad)>::Owns(sprites[i]->GetQuad()), BlockPool<sizeof(SpriteQuad)>::kPooled);
   }
   std::set<const void*> seen;
   for (auto& s : sprites) {
