@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/e2e/e2e_util.h"
+#include "tests/e2e/stage_save.h"
 
 namespace {
 
@@ -173,6 +175,37 @@ TEST(SampleStages, EventScriptsMarkTheEntryThatLetsThemFire) {
     const auto entries = CountedEntries(bytes);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0], (std::pair{c.array, c.index}));
+  }
+}
+
+// The sample save (stage 1a at its port call, saved in week 2) agrees with
+// stage 1a's table: its own unit on the base, which the save makes the
+// port the trade tests use, no unit ordered anywhere, the raiders on the
+// depot.
+TEST(SampleStages, TheSampleSaveStandsOnStageOneA) {
+  const Stage s = ReadSampleStage(0);
+  ASSERT_TRUE(s.read);
+  std::ifstream in(e2e::SampleDir() + "/save/user00", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), e2e::kSlotGameDataAt + sizeof(GameData));
+  auto save = std::make_unique<GameData>();
+  std::memcpy(save.get(), bytes.data() + e2e::kSlotGameDataAt, sizeof(GameData));
+  EXPECT_EQ(save->stage, 0);
+  EXPECT_LT(save->mapState.week + 1u, s.settings.weekLimit) << "weeks left to play";
+  const UnitRecord& own = save->ownUnits[0];
+  ASSERT_FALSE(own.absent);
+  EXPECT_EQ(s.hexes[own.hexY * kMapSize + own.hexX].facility, 0) << "the own unit stands on the base";
+  EXPECT_TRUE(save->facilities[0].port);
+  for (const UnitRecord& u : save->ownUnits) {
+    if (u.absent) continue;
+    EXPECT_EQ(u.targetX, u.hexX) << "no move ordered";
+    EXPECT_EQ(u.targetY, u.hexY);
+  }
+  for (uint32_t i = 0; i < kEnemyUnitCount; ++i) {
+    EXPECT_EQ(save->enemyUnits[i].absent, s.data->enemyUnits[i].absent);
+    if (s.data->enemyUnits[i].absent) continue;
+    EXPECT_EQ(save->enemyUnits[i].hexX, s.data->enemyUnits[i].hexX);
+    EXPECT_EQ(save->enemyUnits[i].hexY, s.data->enemyUnits[i].hexY);
   }
 }
 
