@@ -10,6 +10,10 @@
 // buffer when something else comes (a state that changes, another kind
 // of draw, a clear, an upload, Present): the order of Direct3D's draws,
 // and so every pixel, stays. States reach GL only when they changed.
+// Work that cannot change a pixel is left out: blending of full-alpha
+// fragments, linear filtering at texel centres, a depth test that cannot
+// reject (its writes owed until a draw tests depth), a clear the first
+// draw covers, and the copy to a window that shows nothing.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
