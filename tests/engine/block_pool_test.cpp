@@ -40,7 +40,9 @@ TEST(BlockPool, SlotsAreDistinctAlignedAndReusedAcrossBlocks) {
   // Taking as many again reuses exactly those slots: nothing leaks, nothing new.
   std::set<void*> first(taken.begin(), taken.end()), again;
   for (size_t i = 0; i < taken.size(); ++i) again.insert(TestPool::Take());
-  if (TestPool::kPooled) EXPECT_EQ(again, first);
+  if (TestPool::kPooled) {
+    EXPECT_EQ(again, first);
+  }
   for (void* p : again) TestPool::Give(p);
   int local = 0;
   EXPECT_FALSE(TestPool::Owns(&local));
