@@ -1,19 +1,26 @@
 // The sample campaign's road, replayed through the headless driver on a
 // fresh sample installation, one event section per step: the title's
-// prompt and New game, registration (a name typed, a clan from the list,
-// Register, Yes), the opening of stage 1a with its page and guidance, and
-// the organisation assistant, FINISH, and the map. The run must follow the road, ask for
-// nothing the sample lacks, and give the same captures and save file when
-// it is run again.
+// prompt and New game; registration (a name typed, a clan from the list,
+// Register, Yes); the opening of stage 1a with its page, briefing and
+// guidance, the organisation assistant, FINISH and the map; a save into
+// slot 0 (F6); back to the title through the system menu, Load of slot 0
+// and a save of the loaded campaign into slot 2. The run must follow the
+// road, ask for nothing the sample lacks, and give the same captures and
+// save files when it is run again.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/csv_table.h"
+#include "gamedata/game_data.h"
+#include "gamedata/stage_table.h"
 #include "tests/e2e/e2e_util.h"
+#include "tests/e2e/stage_save.h"
 
 namespace {
 
@@ -33,6 +40,10 @@ public:
           << frame + 3 << " mouse up 0\n";
     return *this;
   }
+  Section& Move(int frame, int x, int y) {
+    m_out << frame << " mouse move " << x << " " << y << "\n";
+    return *this;
+  }
   Section& Capture(int frame, const std::string& path) {
     m_out << frame << " capture " << path << "\n";
     return *this;
@@ -42,7 +53,14 @@ private:
   std::ostream& m_out;
 };
 
-constexpr int kEnter = 0x1C, kLeft = 0xCB;
+constexpr int kEnter = 0x1C, kLeft = 0xCB, kEsc = 0x01, kF6 = 0x40;
+
+// Save/load panel: slot n's row and its save (or load) button beside it.
+constexpr int kSlotX = 526, kActionX = 147;
+int SlotY(int slot) { return 83 + 84 * slot; }
+int ActionY(int slot) { return SlotY(slot) - 39; }
+// Yes of a question box.
+constexpr int kYesX = 317, kYesY = 339;
 
 // The road's event file; captures go to the run folder.
 std::string RoadEvents(const std::string& run) {
@@ -61,14 +79,36 @@ std::string RoadEvents(const std::string& run) {
       .Click(300, 400, 300)
       .Click(340, 49, 62)
       .Click(440, 316, 340);
-  // Stage 1a's opening on the map: its page and the guidance read, then
-  // the organisation assistant asked and confirmed.
+  // Stage 1a's opening on the map: its page, the briefing and the
+  // organisation's guidance read, then the assistant asked and confirmed.
   Section s(ev, 8);
   s.Capture(40, run + "opening.png");
-  for (int f = 100; f <= 500; f += 100) s.Key(f, kEnter);
-  s.Click(600, 50, 62).Key(700, kLeft).Key(710, kEnter).Capture(899, run + "organisation.png");
-  // FINISH and Yes: the organisation is accepted and the map shows.
-  s.Click(1240, 50, 102).Key(1290, kLeft).Key(1300, kEnter).Capture(1600, run + "map.png");
+  for (int f = 100; f <= 550; f += 50) s.Key(f, kEnter);
+  s.Click(650, 50, 62).Key(750, kLeft).Key(760, kEnter).Capture(950, run + "organisation.png");
+  // FINISH and Yes: the organisation is accepted and the map shows with
+  // the movement notice, which Enter closes.
+  s.Click(1000, 50, 102).Key(1050, kLeft).Key(1060, kEnter).Capture(1400, run + "map.png").Key(1450, kEnter);
+  // 3. Save: F6, slot 0, Save (an empty slot is written at once), Esc.
+  s.Key(1500, kF6).Click(1650, kSlotX, SlotY(0)).Click(1700, kActionX, ActionY(0)).Capture(1750, run + "saved.png");
+  s.Key(1800, kEsc);
+  // 4. Load: back to the title through the system menu (the top edge,
+  // back to the title, confirm) ...
+  s.Move(1900, 400, 0).Click(1950, 89, 62).Click(2000, 317, 338);
+  // ... the prompt, Load, slot 0, Load, Yes, and the glyph scroll ...
+  Section(ev, 1, 2)
+      .Key(300, kEnter)
+      .Click(460, 407, 286)
+      .Click(560, kSlotX, SlotY(0))
+      .Click(600, kActionX, ActionY(0))
+      .Click(680, kYesX, kYesY)
+      .Capture(790, run + "glyphs.png");
+  // ... the map at the saved week, and F6 into slot 2.
+  Section(ev, 8, 2)
+      .Capture(60, run + "loaded.png")
+      .Key(100, kF6)
+      .Click(250, kSlotX, SlotY(2))
+      .Click(300, kActionX, ActionY(2))
+      .Key(400, kEsc);
   return ev.str();
 }
 
@@ -83,7 +123,7 @@ Road PlayRoad() {
   if (r.dir.empty()) return r;
   const std::string run = r.dir + "/.run/";
   { std::ofstream(run + "events.txt") << RoadEvents(run); }
-  r.run = e2e::RunDriver(r.dir, "--frames 2800 --events .run/events.txt --missing .run/missing.txt --save 5");
+  r.run = e2e::RunDriver(r.dir, "--frames 4800 --events .run/events.txt --missing .run/missing.txt --save 5");
   return r;
 }
 
@@ -108,41 +148,115 @@ std::string WithoutStamps(std::string bytes) {
   return bytes;
 }
 
-const char* const kCaptures[] = {"prompt.png", "menu.png", "registration.png", "opening.png", "organisation.png", "map.png"};
+// The campaign of a slot file (the caller checked its size).
+GameData CampaignOf(const std::string& slot) {
+  GameData d;
+  std::memcpy(&d, slot.data() + e2e::kSlotGameDataAt, sizeof d);
+  return d;
+}
 
-TEST(SampleRoad, NewGameToTheMapTwiceTheSame) {
-  Road a = PlayRoad();
+// The title of a stage table of the installation, as the map reads it.
+std::string StageTitle(const std::string& dir, const std::string& stage) {
+  const std::string folder = dir + "/", name = "stg" + stage + ".csv";
+  CsvTable t(folder.c_str(), name.c_str(), "data\\setting.vlt", "csv\\");
+  GameData d;
+  std::memset(&d, 0, sizeof d);
+  StageHex hexes[kMapCells];
+  StageSettings settings;
+  if (ReadStageSettings(t, d, hexes, settings) != 0) return "";
+  return std::string(d.mapState.stageTitle, strnlen(d.mapState.stageTitle, sizeof d.mapState.stageTitle));
+}
+
+// Near-white pixels of a box (the save list's texts on its dark rows).
+int Ink(const e2e::Picture& p, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = p.At(x, y);
+      n += (c >> 16) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200;
+    }
+  return n;
+}
+
+constexpr size_t kSlotSize = 346624;
+constexpr size_t kNameAt = 2460, kWeekAt = 346308, kTitleAt = 346312, kSunkAt = 1488;
+
+// The captures that must repeat byte for byte (the save list shows the
+// date of saving, so its capture is left out).
+const char* const kCaptures[] = {"prompt.png",       "menu.png", "registration.png", "opening.png",
+                                 "organisation.png", "map.png",  "glyphs.png",       "loaded.png"};
+const char* const kSlots[] = {"user00", "user02", "user05"};
+
+TEST(SampleRoad, FirstOperationTwiceTheSame) {
+  // Two runs side by side, each in its own installation.
+  Road a, b;
+  std::thread second([&b] { b = PlayRoad(); });
+  a = PlayRoad();
+  second.join();
   ASSERT_FALSE(a.dir.empty());
   ASSERT_EQ(a.run.exitCode, 0) << a.run.out;
-  // Start-up, the title, registration, the map.
-  EXPECT_EQ(Switches(a.run.out), (std::vector<int>{0, 1, 3, 8})) << a.run.out;
+  // Start-up, the title, registration, the map; back to the title and the
+  // loaded map.
+  EXPECT_EQ(Switches(a.run.out), (std::vector<int>{0, 1, 3, 8, 1, 8})) << a.run.out;
   EXPECT_EQ(e2e::ReadText(a.dir + "/.run/missing.txt"), "") << "the road asked for what the sample lacks";
 
-  e2e::Picture menu, reg, opening, organisation;
-  ASSERT_TRUE(menu.Read(a.dir + "/.run/menu.png"));
-  ASSERT_TRUE(reg.Read(a.dir + "/.run/registration.png"));
-  ASSERT_TRUE(opening.Read(a.dir + "/.run/opening.png"));
-  ASSERT_TRUE(organisation.Read(a.dir + "/.run/organisation.png"));
+  e2e::Picture menu, reg, opening, organisation, map, saved, glyphs, loaded;
+  for (auto [pic, name] : {std::pair{&menu, "menu"}, {&reg, "registration"}, {&opening, "opening"},
+                           {&organisation, "organisation"}, {&map, "map"}, {&saved, "saved"}, {&glyphs, "glyphs"},
+                           {&loaded, "loaded"}})
+    ASSERT_TRUE(pic->Read(a.dir + "/.run/" + name + ".png")) << name;
   EXPECT_FALSE(menu.AllBlack());
   EXPECT_FALSE(reg.AllBlack());
   EXPECT_NE(opening.At(400, 560), 0u) << "the opening page in the message window";
   EXPECT_NE(organisation.At(20, 170), organisation.At(20, 140)) << "the assistant filled the unit's panels";
-  e2e::Picture map;
-  ASSERT_TRUE(map.Read(a.dir + "/.run/map.png"));
   EXPECT_NE(map.rgb, organisation.rgb) << "the organisation was left";
+  EXPECT_GT(Ink(saved, 340, 85, 520, 110), 100) << "slot 0's row shows the name and the stage";
+  EXPECT_EQ(Ink(saved, 340, 85 + 84, 520, 110 + 84), 0) << "slot 1 stays empty";
+  int blue = 0;
+  for (uint32_t y = 0; y < glyphs.h; ++y)
+    for (uint32_t x = 100; x < 720; ++x) {
+      const uint32_t c = glyphs.At(int(x), int(y));
+      blue += (c & 0xFF) > 170 && (c >> 16) < 50 && (c >> 8 & 0xFF) < 50;
+    }
+  EXPECT_GT(blue, 500) << "the glyph scroll after the load";
 
-  // The typed name (CP932) and the week of the live campaign.
-  const std::string slot = e2e::ReadText(a.dir + "/save/user05");
-  ASSERT_EQ(slot.size(), 346624u);
-  EXPECT_EQ(std::memcmp(slot.data() + 2460, "\x82\xa0\x82\xa2", 5), 0);
+  // 3. The saved campaign: slot 0 in use, no operation-ended mark, the
+  // typed name (CP932), stage 1a's title and the week.
+  const std::string user00 = e2e::ReadText(a.dir + "/save/user00");
+  ASSERT_EQ(user00.size(), kSlotSize);
+  EXPECT_EQ(user00[0], 1);
+  EXPECT_EQ(uint8_t(user00[7]), 255);
+  EXPECT_EQ(std::memcmp(user00.data() + kNameAt, "\x82\xa0\x82\xa2", 5), 0);
+  const std::string title = StageTitle(a.dir, "1a");
+  ASSERT_FALSE(title.empty());
+  EXPECT_EQ(std::string(user00.c_str() + kTitleAt), title);
+  EXPECT_EQ(user00[kWeekAt], 0) << "the first week";
+  uint16_t sunk = 0;
+  std::memcpy(&sunk, user00.data() + kSunkAt, sizeof sunk);
+  EXPECT_EQ(sunk, 0);
 
-  // Run again: the same captures and the same save file but for its stamps.
-  Road b = PlayRoad();
+  // 4. Slot 2, saved after the load: the same campaign.
+  const std::string user02 = e2e::ReadText(a.dir + "/save/user02");
+  ASSERT_EQ(user02.size(), kSlotSize);
+  const GameData was = CampaignOf(user00), now = CampaignOf(user02);
+  EXPECT_EQ(std::memcmp(&was.ownUnits, &now.ownUnits, sizeof was.ownUnits), 0) << "units";
+  EXPECT_EQ(std::memcmp(&was.ownShips, &now.ownShips, sizeof was.ownShips), 0) << "ships";
+  EXPECT_EQ(std::memcmp(&was.chara, &now.chara, sizeof was.chara), 0) << "characters";
+  EXPECT_EQ(was.mapState.week, now.mapState.week);
+  EXPECT_EQ(was.funds, now.funds);
+  EXPECT_EQ(std::string(user02.c_str() + kNameAt), std::string(user00.c_str() + kNameAt));
+
+  // The second run: the same captures and save files but for their stamps.
   ASSERT_FALSE(b.dir.empty());
   ASSERT_EQ(b.run.exitCode, 0) << b.run.out;
+  EXPECT_EQ(Switches(b.run.out), Switches(a.run.out)) << b.run.out;
   for (const char* c : kCaptures)
     EXPECT_EQ(e2e::ReadText(a.dir + "/.run/" + c), e2e::ReadText(b.dir + "/.run/" + c)) << c;
-  EXPECT_EQ(WithoutStamps(slot), WithoutStamps(e2e::ReadText(b.dir + "/save/user05")));
+  for (const char* slot : kSlots) {
+    const std::string x = e2e::ReadText(a.dir + "/save/" + slot), y = e2e::ReadText(b.dir + "/save/" + slot);
+    EXPECT_EQ(x.size(), kSlotSize) << slot;
+    EXPECT_TRUE(WithoutStamps(x) == WithoutStamps(y)) << slot;
+  }
   e2e::RemoveTree(a.dir);
   e2e::RemoveTree(b.dir);
 }
