@@ -211,7 +211,8 @@ SAMPLE_LATE_STEP(save_user00) {
   g->ownUnits[1].hexX = 6;
   g->ownUnits[1].hexY = 5;
 
-  // The player's unit stands on an intact player port, facility 0.
+  // The player's unit stands on an intact player port, facility 0 (the
+  // stage's base, made a port here: the table keeps ports off the road).
   FacilityRecord& port = g->facilities[0];
   port.absent = 0;
   port.owner = port.initialOwner = 1;

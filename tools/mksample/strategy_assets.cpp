@@ -142,25 +142,51 @@ std::vector<uint8_t> MapBackground() {
 struct StageShape {
   const char* title;
   int weekLimit, goalWeek, lossGoal;
-  const char* playerStart;
+  const char* playerStart;  // where the base stands too
+  uint32_t baseX, baseY;
+  const char* enemyStart;
   int tileSeed;
 };
+// Stage 1a's start is the base at (3, 4), where the sample save's own unit
+// stands; the others are small operations of one base and one enemy unit.
 constexpr StageShape kStages[7] = {
-    {"第一次ヴァルロ星域会戦", 12, 0, 50, "E03", 1},  {"アルデン回廊突破作戦", 14, 10, 0, "F02", 2},
-    {"辺境航路防衛戦", 14, 0, 60, "E03", 3},          {"ネスタ宙域奪還作戦", 16, 12, 0, "G03", 4},
-    {"要塞攻略作戦", 16, 0, 70, "E02", 5},            {"最終防衛線突破", 18, 14, 0, "E03", 6},
-    {"決戦・ヴァルロ本星", 20, 0, 80, "F03", 7}};
+    {"第一次ヴァルロ星域会戦", 4, 0, 100, "E03", 3, 4, "E04", 1},
+    {"アルデン回廊突破作戦", 14, 10, 0, "F02", 2, 5, "F05", 2},
+    {"辺境航路防衛戦", 14, 0, 60, "E03", 3, 4, "D06", 3},
+    {"ネスタ宙域奪還作戦", 16, 12, 0, "G03", 3, 6, "G07", 4},
+    {"要塞攻略作戦", 16, 0, 70, "E02", 2, 4, "C05", 5},
+    {"最終防衛線突破", 18, 14, 0, "E03", 3, 4, "E07", 6},
+    {"決戦・ヴァルロ本星", 20, 0, 80, "F03", 3, 5, "D07", 7}};
 
-// The player holds the left of the map (its main port at (3, 4), where the
-// sample save's own unit stands), the enemy the right; the enemy's units
-// start round its facilities and come on at alert levels 2 to 4.
+// Two weak raiders, enemy ships first and first + 1.
+std::vector<kit::StageShip> Raiders(uint32_t first) {
+  return {{102, std::to_string(first), 0, "ゼーレ哨戒艇" + std::to_string(first + 1)},
+          {103, std::to_string(first + 1), 1, "ゼーレ突撃艇" + std::to_string(first + 2)}};
+}
+
+// Stage 1a, the first operation, can be won in its first week: the
+// raiders hold the outpost next to the base; a unit moved onto their hex
+// fights them there beside the depot, whose stocks then supply the
+// unit and refill its supply ship. The port stands off that road, and
+// the depot holds the stage's one hex event.
+void FirstOperation(kit::StageTableWriter& w) {
+  // Never surrenders (100 %): it stands until the unit arrives.
+  w.Facility(1, {"ネスタ補給基地", "ネスタ補給基地", 203, 0, 100, 0, 0, 0});
+  w.Hex(4, 4, 9, 1, 0, 0, 0);
+  w.Facility(2, {"第二補給港", "第二補給港", 202, 0, 30, 1, 0, 0});
+  w.Hex(1, 9, 9, 2);
+  w.Enemy(0, {"ゼーレ先遣隊", {"st", "", "", ""}, "E04", {"", "", "", ""}, {0, 0, 0}, Raiders(0)});
+}
+
+// The later operations: the base and one enemy unit a few hexes away.
 kit::StageTableWriter StageTable(int stage) {
   const StageShape& s = kStages[stage];
   kit::StageTableWriter w;
   w.Title(s.title).WeekLimit(s.weekLimit).GoalWeek(s.goalWeek).LossGoal(s.lossGoal).PlayerStart(s.playerStart);
-  w.LossTrigger(0, 20, 2).LossTrigger(1, 40, 3).LossTrigger(2, 60, 4).LossTrigger(3, 0, 0);
-  w.WeekTrigger(0, 3, 2).WeekTrigger(1, 6, 3).WeekTrigger(2, 9, 4).WeekTrigger(3, 0, 0);
-  w.Win(0, s.goalWeek ? 1 : 0).Win(1, s.lossGoal ? 1 : 0).Win(2, 1).Win(3, 2);
+  w.LossTrigger(0, 0, 0).LossTrigger(1, 0, 0).LossTrigger(2, 0, 0).LossTrigger(3, 0, 0);
+  w.WeekTrigger(0, 0, 0).WeekTrigger(1, 0, 0).WeekTrigger(2, 0, 0).WeekTrigger(3, 0, 0);
+  // Any of: the goal week held, or the enemy's losses.
+  w.Win(0, s.goalWeek ? 1 : 0).Win(1, s.lossGoal ? 1 : 0).Win(2, 0).Win(3, 0);
 
   // Tiles: bands of kinds that shift with the stage.
   for (uint32_t y = 0; y < 12; ++y)
@@ -168,51 +194,13 @@ kit::StageTableWriter StageTable(int stage) {
       const int tile = int((x * 3 + y * 5 + uint32_t(s.tileSeed) * 7 + (x * y) % 4) % 10);
       w.Hex(x, y, tile);
     }
-  struct Place {
-    uint32_t x, y;
-    kit::StageFacility f;
-  };
-  const Place places[] = {
-      {3, 4, {"ネスタ基地", "ネスタ基地", 206, 0, 30, 1, 0, 1}},
-      {1, 9, {"第二補給港", "第二補給港", 202, 0, 30, 1, 0, 0}},
-      {9, 1, {"ヴァルロ要塞", "ヴァルロ要塞", 200, 5, 40, 0, 1, 0}},
-      {8, 4, {"前線基地ガルム", "前線基地ガルム", 201, 3, 40, 0, 1, 0}},
-      {10, 7, {"敵宇宙港", "敵宇宙港", 202, 2, 50, 1, 0, 0}},
-      {6, 9, {"観測所", "観測所", 204, 1, 60, 0, 0, 0}},
-  };
-  uint32_t f = 0;
-  for (const Place& p : places) {
-    w.Facility(f, p.f);
-    w.Hex(p.x, p.y, 9, f);
-    ++f;
-  }
-  // Event hexes, alert hexes (levels 2 to 4) and two goal hexes.
-  w.Hex(5, 6, 3, -1, 0, 0, 0).Hex(6, 2, 5, -1, 1, 2, 0).Hex(7, 6, 6, -1, -1, 3, 0);
-  w.Hex(10, 3, 4, -1, -1, 4, 0).Hex(11, 0, 2, -1, -1, 0, 1).Hex(9, 1, 9, 2, -1, 0, 2);
-
-  auto ships = [&](uint32_t first, uint32_t n, int64_t code) {
-    std::vector<kit::StageShip> out;
-    for (uint32_t k = 0; k < n; ++k)
-      out.push_back({100 + (code - 100 + int64_t(k % 3)) % 6, std::to_string(first + k), int64_t(k),
-                     "敵艦" + std::to_string(first + k)});
-    return out;
-  };
-  // Single and range starts, destinations per level, reinforcements.
-  w.Enemy(0, {"第一戦隊", {"st", "yg", "", ""}, "B09", {"", "", "", ""}, {0, 0, 0}, ships(0, 6, 100)});
-  w.Enemy(1, {"第二戦隊", {"yg", "", "lv", ""}, "E08", {"", "", "D03", "E03"}, {0, 0, 0}, ships(6, 4, 101)});
-  w.Enemy(2, {"哨戒隊", {"st", "", "", ""}, "A08?C11", {"", "", "", ""}, {0, 0, 0}, ships(10, 2, 102)});
-  w.Enemy(3, {"突撃隊", {"lv", "", "", ""}, "F07?H09", {"F05", "", "", ""}, {0, 0, 0}, ships(12, 3, 103)});
-  w.Enemy(4, {"母艦隊", {"st", "yg", "", ""}, "B09", {"", "", "", ""}, {0, 0, 0}, ships(15, 1, 104)});
-  w.Enemy(5, {"輸送隊", {"st", "", "", ""}, "H10", {"", "", "", ""}, {0, 0, 0}, ships(16, 2, 105)});
-  w.Enemy(6, {"増援第一陣", {"yg", "", "", ""}, "A10?B11", {"", "", "", ""}, {1, 0, 0}, ships(18, 3, 100)});
-  w.Enemy(7, {"増援第二陣", {"yg", "", "", ""}, "E11", {"", "", "", ""}, {0, 1, 0}, ships(21, 3, 101)});
-  w.Enemy(8, {"最終増援", {"lv", "", "", ""}, "K11", {"E03", "", "", ""}, {0, 0, 1}, ships(24, 4, 100)});
+  // The base: losing it loses the stage.
+  w.Facility(0, {"ネスタ基地", "ネスタ基地", 206, 0, 30, 0, 0, 1});
+  w.Hex(s.baseX, s.baseY, 9, 0);
   if (stage == 0) {
-    // The first stage's first weeks: a scout next to the start that
-    // advances on the player (a battle in week 1), and a story event on
-    // the start hex (the main port, where the port call trades).
-    w.Enemy(9, {"前衛哨戒隊", {"yg", "", "", ""}, "F04", {"", "", "", ""}, {0, 0, 0}, ships(28, 2, 100)});
-    w.Hex(3, 4, 9, 0, 5, 0, 0);
+    FirstOperation(w);
+  } else {
+    w.Enemy(0, {"ゼーレ警備隊", {"st", "", "", ""}, s.enemyStart, {"", "", "", ""}, {0, 0, 0}, Raiders(0)});
   }
   return w;
 }
