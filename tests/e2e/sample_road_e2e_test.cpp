@@ -261,4 +261,82 @@ TEST(SampleRoad, FirstOperationTwiceTheSame) {
   e2e::RemoveTree(b.dir);
 }
 
+// Branch: stage 1a lost. The campaign saved at the end of week 3 of the
+// sample's own stage 1a (week limit 4) ends its week: the limit is
+// reached, "GameOver.bin" tells of it, the game-over picture follows and
+// a key brings the title back.
+TEST(SampleRoad, StageLostAtTheWeekLimitGoesThroughTheGameOverPictureToTheTitle) {
+  const std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(e2e::WriteStageSave(dir, nullptr, [](GameData& d) {
+    d.stage = 0;
+    d.mapState.phase = 10;  // the week end
+    d.mapState.subStep = 0;
+    d.mapState.week = 3;    // the fourth week: the limit
+    d.mapState.outcome = 0;
+  }));
+  const std::string run = dir + "/.run/";
+  {
+    std::ostringstream ev;
+    Section s(ev, 8);
+    for (int f = 150; f <= 300; f += 15) s.Key(f, kEnter);  // the game-over program's page
+    Section(ev, 10).Capture(80, run + "over.png").Key(120, kEnter).Key(200, kEnter).Key(280, kEnter);
+    Section(ev, 1).Capture(300, run + "title.png");
+    std::ofstream(run + "events.txt") << ev.str();
+  }
+  const e2e::RunResult r =
+      e2e::RunDriver(dir, "--load 0 --scene 8 --frames 1400 --events .run/events.txt --missing .run/missing.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(Switches(r.out), (std::vector<int>{0, 8, 10, 1})) << r.out;
+  EXPECT_EQ(e2e::ReadText(run + "missing.txt"), "");
+  e2e::Picture over, title;
+  ASSERT_TRUE(over.Read(run + "over.png"));
+  ASSERT_TRUE(title.Read(run + "title.png"));
+  EXPECT_FALSE(over.AllBlack());
+  EXPECT_FALSE(title.AllBlack());
+  EXPECT_NE(over.rgb, title.rgb);
+  e2e::RemoveTree(dir);
+}
+
+// Branch: a completed campaign loaded from the title starts a new game:
+// Load, slot 0 (a completed record of the sample's campaign), Yes, the
+// glyph scroll, and registration opens.
+TEST(SampleRoad, ACompletedRecordLoadedFromTheTitleLeadsToRegistration) {
+  const std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(e2e::WriteStageSave(dir, nullptr, [](GameData&) {}));
+  std::string slot = e2e::ReadText(dir + "/save/user00");
+  ASSERT_EQ(slot.size(), kSlotSize);
+  slot[0] = 1;                      // used
+  slot[1] = 1;                      // completed
+  slot[7] = char(255);              // no operation-ended mark
+  const int32_t rank = 3;
+  std::memcpy(&slot[8], &rank, sizeof rank);
+  { std::ofstream(dir + "/save/user00", std::ios::binary | std::ios::trunc).write(slot.data(), std::streamsize(slot.size())); }
+  const std::string run = dir + "/.run/";
+  {
+    std::ostringstream ev;
+    Section(ev, 1)
+        .Key(300, kEnter)
+        .Click(460, 407, 286)
+        .Capture(555, run + "list.png")
+        .Click(560, kSlotX, SlotY(0))
+        .Click(600, kActionX, ActionY(0))
+        .Click(680, kYesX, kYesY);
+    Section(ev, 3).Capture(150, run + "registration.png");
+    std::ofstream(run + "events.txt") << ev.str();
+  }
+  const e2e::RunResult r =
+      e2e::RunDriver(dir, "--frames 1300 --events .run/events.txt --missing .run/missing.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(Switches(r.out), (std::vector<int>{0, 1, 3})) << r.out;
+  EXPECT_EQ(e2e::ReadText(run + "missing.txt"), "");
+  e2e::Picture list, reg;
+  ASSERT_TRUE(list.Read(run + "list.png"));
+  ASSERT_TRUE(reg.Read(run + "registration.png"));
+  EXPECT_GT(Ink(list, 290, 55, 700, 110), 100) << "slot 0's row: the name and the completed operation";
+  EXPECT_FALSE(reg.AllBlack());
+  e2e::RemoveTree(dir);
+}
+
 }  // namespace
