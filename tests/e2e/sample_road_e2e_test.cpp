@@ -2,11 +2,14 @@
 // fresh sample installation, one event section per step: the title's
 // prompt and New game; registration (a name typed, a clan from the list,
 // Register, Yes); the opening of stage 1a with its page, briefing and
-// guidance, the organisation assistant, FINISH and the map; a save into
-// slot 0 (F6); back to the title through the system menu, Load of slot 0
-// and a save of the loaded campaign into slot 2. The run must follow the
-// road, ask for nothing the sample lacks, and give the same captures and
-// save files when it is run again.
+// guidance, the organisation assistant, FINISH and the map; the unit moved
+// onto the raiders' hex and the battle fought by keys until both raiders
+// sink; a save into slot 0 (F6) in the supply phase after it; back to the
+// title through the system menu, Load of slot 0 and a save of the loaded
+// campaign into slot 2. The run must follow the road, ask for nothing the
+// sample lacks, and give the same captures and save files when it is run
+// again. Short replays play the branches: the stage lost at its week limit,
+// and a completed record loaded from the title.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,6 +47,19 @@ public:
     m_out << frame << " mouse move " << x << " " << y << "\n";
     return *this;
   }
+  // The left button pressed where the mouse stands.
+  Section& Press(int frame) {
+    m_out << frame << " mouse down 0\n" << frame + 1 << " mouse up 0\n";
+    return *this;
+  }
+  Section& Hold(int frame, int dik) {
+    m_out << frame << " key down " << dik << "\n";
+    return *this;
+  }
+  Section& Release(int frame, int dik) {
+    m_out << frame << " key up " << dik << "\n";
+    return *this;
+  }
   Section& Capture(int frame, const std::string& path) {
     m_out << frame << " capture " << path << "\n";
     return *this;
@@ -54,6 +70,9 @@ private:
 };
 
 constexpr int kEnter = 0x1C, kLeft = 0xCB, kEsc = 0x01, kF6 = 0x40;
+// The battle's keys: keypad 1 and 7 select own fleet 0 and enemy fleet 0,
+// F4 gives the move order, Ctrl held hurries the exchanges of fire.
+constexpr int kPad1 = 0x4F, kPad7 = 0x47, kF4 = 0x3E, kCtrl = 0x1D;
 
 // Save/load panel: slot n's row and its save (or load) button beside it.
 constexpr int kSlotX = 526, kActionX = 147;
@@ -61,6 +80,10 @@ int SlotY(int slot) { return 83 + 84 * slot; }
 int ActionY(int slot) { return SlotY(slot) - 39; }
 // Yes of a question box.
 constexpr int kYesX = 317, kYesY = 339;
+
+// The strategic map's hexes: odd columns half a hex lower.
+int HexX(int x) { return 112 + 46 * x + 30; }
+int HexY(int x, int y) { return 36 + 45 * y + (x % 2 ? 22 : 0) + 20; }
 
 // The road's event file; captures go to the run folder.
 std::string RoadEvents(const std::string& run) {
@@ -88,12 +111,32 @@ std::string RoadEvents(const std::string& run) {
   // FINISH and Yes: the organisation is accepted and the map shows with
   // the movement notice, which Enter closes.
   s.Click(1000, 50, 102).Key(1050, kLeft).Key(1060, kEnter).Capture(1400, run + "map.png").Key(1450, kEnter);
-  // 3. Save: F6, slot 0, Save (an empty slot is written at once), Esc.
-  s.Key(1500, kF6).Click(1650, kSlotX, SlotY(0)).Click(1700, kActionX, ActionY(0)).Capture(1750, run + "saved.png");
-  s.Key(1800, kEsc);
+  // 2. Battle: the selected unit's target is the raiders' hex next to the
+  // start (4, 4); the move button (Enter) and Yes; the encounter notice.
+  s.Click(1500, HexX(4), HexY(4, 4)).Move(1520, 790, 590).Key(1540, kEnter).Click(1640, kYesX - 1, kYesY);
+  s.Move(1646, 790, 590).Capture(1890, run + "encounter.png").Key(1900, kEnter);
+  // The battle: Enter ends the tour and the opening line. The raiders
+  // besiege the depot; between its first exchanges with them the fleet is
+  // selected (keypad 1), ordered to move (F4) after the raiders (keypad 7,
+  // then the left button). Ctrl, held, hurries the exchanges.
+  Section(ev, 9)
+      .Key(70, kEnter)
+      .Key(250, kEnter)
+      .Key(900, kPad1)
+      .Key(915, kF4)
+      .Key(930, kPad7)
+      .Press(945)
+      .Hold(960, kCtrl)
+      .Capture(2250, run + "field.png");
+  // 3. Save: back on the map (supply follows the battle): F6, slot 0, Save
+  // (an empty slot is written at once), Esc.
+  Section m(ev, 8, 2);
+  m.Release(1, kCtrl).Capture(60, run + "after.png");
+  m.Key(250, kEnter).Key(300, kEnter).Key(400, kF6).Click(550, kSlotX, SlotY(0)).Click(600, kActionX, ActionY(0)).Capture(650, run + "saved.png");
+  m.Key(700, kEsc);
   // 4. Load: back to the title through the system menu (the top edge,
   // back to the title, confirm) ...
-  s.Move(1900, 400, 0).Click(1950, 89, 62).Click(2000, 317, 338);
+  m.Move(800, 400, 0).Click(850, 89, 62).Click(900, 317, 338);
   // ... the prompt, Load, slot 0, Load, Yes, and the glyph scroll ...
   Section(ev, 1, 2)
       .Key(300, kEnter)
@@ -102,13 +145,16 @@ std::string RoadEvents(const std::string& run) {
       .Click(600, kActionX, ActionY(0))
       .Click(680, kYesX, kYesY)
       .Capture(790, run + "glyphs.png");
-  // ... the map at the saved week, and F6 into slot 2.
-  Section(ev, 8, 2)
+  // ... the map at the saved week, where the supply phase asks again for
+  // its level (Enter reads its notice), and F6 into slot 2.
+  Section(ev, 8, 3)
       .Capture(60, run + "loaded.png")
-      .Key(100, kF6)
-      .Click(250, kSlotX, SlotY(2))
-      .Click(300, kActionX, ActionY(2))
-      .Key(400, kEsc);
+      .Key(150, kEnter)
+      .Key(200, kEnter)
+      .Key(300, kF6)
+      .Click(450, kSlotX, SlotY(2))
+      .Click(500, kActionX, ActionY(2))
+      .Key(600, kEsc);
   return ev.str();
 }
 
@@ -123,7 +169,7 @@ Road PlayRoad() {
   if (r.dir.empty()) return r;
   const std::string run = r.dir + "/.run/";
   { std::ofstream(run + "events.txt") << RoadEvents(run); }
-  r.run = e2e::RunDriver(r.dir, "--frames 4800 --events .run/events.txt --missing .run/missing.txt --save 5");
+  r.run = e2e::RunDriver(r.dir, "--frames 8700 --events .run/events.txt --missing .run/missing.txt --save 5");
   return r;
 }
 
@@ -167,6 +213,22 @@ std::string StageTitle(const std::string& dir, const std::string& stage) {
   return std::string(d.mapState.stageTitle, strnlen(d.mapState.stageTitle, sizeof d.mapState.stageTitle));
 }
 
+// Pixels of a box that pass a colour test.
+template <class Test>
+int Count(const e2e::Picture& p, int x0, int y0, int x1, int y1, Test test) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = p.At(x, y);
+      n += test(int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF));
+    }
+  return n;
+}
+bool Red(int r, int g, int b) { return r > 180 && g < 110 && b < 110; }
+bool Blue(int r, int g, int b) { return b > 180 && r < 120 && g < 120; }
+bool Dark(int r, int g, int b) { return r < 80 && g < 80 && b < 80; }
+bool Light(int r, int g, int b) { return r > 190 && g > 190 && b > 190; }
+
 // Near-white pixels of a box (the save list's texts on its dark rows).
 int Ink(const e2e::Picture& p, int x0, int y0, int x1, int y1) {
   int n = 0;
@@ -183,8 +245,9 @@ constexpr size_t kNameAt = 2460, kWeekAt = 346308, kTitleAt = 346312, kSunkAt = 
 
 // The captures that must repeat byte for byte (the save list shows the
 // date of saving, so its capture is left out).
-const char* const kCaptures[] = {"prompt.png",       "menu.png", "registration.png", "opening.png",
-                                 "organisation.png", "map.png",  "glyphs.png",       "loaded.png"};
+const char* const kCaptures[] = {"prompt.png",    "menu.png",  "registration.png", "opening.png",
+                                 "organisation.png", "map.png", "encounter.png",    "field.png",
+                                 "after.png",     "glyphs.png", "loaded.png"};
 const char* const kSlots[] = {"user00", "user02", "user05"};
 
 TEST(SampleRoad, FirstOperationTwiceTheSame) {
@@ -197,12 +260,13 @@ TEST(SampleRoad, FirstOperationTwiceTheSame) {
   ASSERT_EQ(a.run.exitCode, 0) << a.run.out;
   // Start-up, the title, registration, the map; back to the title and the
   // loaded map.
-  EXPECT_EQ(Switches(a.run.out), (std::vector<int>{0, 1, 3, 8, 1, 8})) << a.run.out;
+  EXPECT_EQ(Switches(a.run.out), (std::vector<int>{0, 1, 3, 8, 9, 8, 1, 8})) << a.run.out;
   EXPECT_EQ(e2e::ReadText(a.dir + "/.run/missing.txt"), "") << "the road asked for what the sample lacks";
 
-  e2e::Picture menu, reg, opening, organisation, map, saved, glyphs, loaded;
+  e2e::Picture menu, reg, opening, organisation, map, encounter, field, after, saved, glyphs, loaded;
   for (auto [pic, name] : {std::pair{&menu, "menu"}, {&reg, "registration"}, {&opening, "opening"},
-                           {&organisation, "organisation"}, {&map, "map"}, {&saved, "saved"}, {&glyphs, "glyphs"},
+                           {&organisation, "organisation"}, {&map, "map"}, {&encounter, "encounter"},
+                           {&field, "field"}, {&after, "after"}, {&saved, "saved"}, {&glyphs, "glyphs"},
                            {&loaded, "loaded"}})
     ASSERT_TRUE(pic->Read(a.dir + "/.run/" + name + ".png")) << name;
   EXPECT_FALSE(menu.AllBlack());
@@ -210,6 +274,15 @@ TEST(SampleRoad, FirstOperationTwiceTheSame) {
   EXPECT_NE(opening.At(400, 560), 0u) << "the opening page in the message window";
   EXPECT_NE(organisation.At(20, 170), organisation.At(20, 140)) << "the assistant filled the unit's panels";
   EXPECT_NE(map.rgb, organisation.rgb) << "the organisation was left";
+  // The encounter notice: the message window over the map, with its text.
+  EXPECT_GT(Count(encounter, 200, 470, 700, 560, Light), 20000) << "the message window";
+  EXPECT_GT(Count(encounter, 200, 470, 700, 560, Dark), 500) << "the notice's text";
+  // The battle field: the radar shows the own fleet (blue) beside the
+  // raiders (red) it has caught up with.
+  EXPECT_GT(Count(field, 0, 460, 280, 600, Red), 50) << "the raiders on the radar";
+  EXPECT_GT(Count(field, 0, 460, 280, 600, Blue), 10) << "the own fleet on the radar";
+  EXPECT_NE(after.rgb, field.rgb);
+  EXPECT_FALSE(after.AllBlack()) << "the map after the battle";
   EXPECT_GT(Ink(saved, 340, 85, 520, 110), 100) << "slot 0's row shows the name and the stage";
   EXPECT_EQ(Ink(saved, 340, 85 + 84, 520, 110 + 84), 0) << "slot 1 stays empty";
   int blue = 0;
@@ -233,7 +306,7 @@ TEST(SampleRoad, FirstOperationTwiceTheSame) {
   EXPECT_EQ(user00[kWeekAt], 0) << "the first week";
   uint16_t sunk = 0;
   std::memcpy(&sunk, user00.data() + kSunkAt, sizeof sunk);
-  EXPECT_EQ(sunk, 0);
+  EXPECT_EQ(sunk, 2) << "both raiders sunk";
 
   // 4. Slot 2, saved after the load: the same campaign.
   const std::string user02 = e2e::ReadText(a.dir + "/save/user02");
