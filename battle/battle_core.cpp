@@ -41,6 +41,14 @@ void CopyName(char (&out)[kNameSize + 1], const char* field) {
   out[kNameSize] = 0;
 }
 
+// The exchange window's layout for a unit: the arms view sets fleets
+// close or apart, the ship view follows the stance.
+uint32_t SlotLayout(const UnitWork* unit, bool armsView) {
+  if (!unit) return 0;
+  if (armsView) return unit->m_bClose ? 3 : 0;
+  return unit->m_nStance < 4 ? unit->m_nStance : 0;
+}
+
 }  // namespace
 
 const SlotPlace ExchangeSlotLayout[4][6] = {
@@ -53,6 +61,12 @@ const SlotPlace ExchangeSlotLayout[4][6] = {
     {{0, 48, 0.002f, 24}, {0, 0, 0.001f, 0}, {0, -48, 0, -24},
      {84, 48, 0.002f, 24}, {84, 0, 0.001f, 0}, {84, -48, 0, -24}},
 };
+
+// Where an exchange slot (0..5 on side A, 6..11 on side B) of `unit`
+// stands in the window.
+static const SlotPlace& ExchangePlace(const UnitWork* unit, int32_t slot, bool armsView) {
+  return ExchangeSlotLayout[SlotLayout(unit, armsView)][(slot < 0 ? 0 : slot) % 6];
+}
 
 BattleCore::BattleCore(GameData& data, const UnitTablesBlock* tables, BattleHost& host)
     : m_Data(data), m_pTables(tables), m_Host(host) {
@@ -1000,36 +1014,49 @@ uint32_t BattleCore::FireShipShot(int32_t attacker, int32_t target, uint32_t cov
   const CharaWork* e = GetCaptainOfShip(q, 1 - own);
   if (!c) c = &kNoCaptain;
   if (!e) e = &kNoCaptain;
-  float s = AimOf(&p->stats, c, shooter);
+  const float aim = AimOf(&p->stats, c, shooter);
+  bool sunk = false;
+  const int32_t damage = ShootShip(victim, q, e, target, cover, aim, MoraleBase(p->stats.firepower, c), &sunk);
+  const bool ownHit = victim->m_nSide == kSideOwn;
+  TallyHit(ownHit, damage, sunk, ownHit ? target % 6 : attacker % 6);
+  SpendShotMaterial(p, own);
+  return sunk ? 1 : 0;
+}
+
+// A shot of `aim` and `base` damage at ship q in slot `target` of
+// `victim` (shielded by the front ship when `cover`), captained by e: the
+// contests, the evasion, the damage shown and the strength lost. The
+// damage done; `sunk` when the ship went down.
+int32_t BattleCore::ShootShip(UnitWork* victim, ShipData* q, const CharaWork* e, int32_t target, uint32_t cover,
+                              float aim, int32_t base, bool* sunk) {
   if (cover) {
     const ShipData* front = victim->m_pShip[(target % 6) % 3];
     float cv = std::cbrt(front ? front->stats.size : 0.0f) * GetStanceFactor(victim, 0);
-    if (victim->m_nStance == 3 || !WinsContest(s, cv)) s = s * 0.6f;
+    if (victim->m_nStance == 3 || !WinsContest(aim, cv)) aim = aim * 0.6f;
   }
   const float qv = std::cbrt(q->stats.size) * GetStanceFactor(victim, 0);
   int32_t damage = 1;
-  if (WinsContest(qv, s)) {
-    const int32_t base = MoraleBase(p->stats.firepower, c);
+  if (WinsContest(qv, aim)) {
     const float r2 = EvasionDraws(e, "Error!! Space is Zero");
     damage = TruncI(float(base) - float(base) * r2 / 300.0f);
     if (damage < 0) damage = 0;  // a deep evasion never heals the target
   }
   if (damage > q->stats.strength.cur) damage = q->stats.strength.cur;
   SpawnShipDamageNumber(target, damage, 0);
-  int32_t left = int32_t(q->stats.strength.cur) - damage;
-  const bool sunk = left <= 0;
-  q->stats.strength.cur = uint16_t(sunk ? 0 : left);
-  if (victim->m_nSide == kSideOwn) {
-    m_Tally.damageTaken[0] += damage;
-    m_Tally.damageTakenBySlot[target % 6] += damage;
-    if (sunk) m_Tally.shipsLost[0]++;
-  } else {
-    m_Tally.damageTaken[1] += damage;
-    m_Tally.damageDealtBySlot[attacker % 6] += damage;
-    if (sunk) m_Tally.shipsLost[1]++;
-  }
-  SpendShotMaterial(p, own);
-  return sunk ? 1 : 0;
+  const int32_t left = int32_t(q->stats.strength.cur) - damage;
+  *sunk = left <= 0;
+  q->stats.strength.cur = uint16_t(*sunk ? 0 : left);
+  return damage;
+}
+
+// One hit in the exchange's tally: the struck side's damage and losses,
+// and the damage an own ship took (own side struck) or dealt (enemy side
+// struck) by its slot; ownSlot < 0 where that party is not an own ship.
+void BattleCore::TallyHit(bool ownHit, int32_t damage, bool lost, int32_t ownSlot) {
+  const uint32_t side = ownHit ? 0 : 1;
+  m_Tally.damageTaken[side] += damage;
+  if (ownSlot >= 0) (ownHit ? m_Tally.damageTakenBySlot : m_Tally.damageDealtBySlot)[ownSlot] += damage;
+  if (lost) m_Tally.shipsLost[side]++;
 }
 
 // A shot spends one unit of the firing ship's attack material; an own ship
@@ -1090,14 +1117,8 @@ uint32_t BattleCore::FireSpecialUnitShot(int32_t attacker, int32_t target, uint3
       }
       f->garrison = uint16_t(g2);
     }
-    if (facUnit->m_nSide == kSideOwn) {
-      m_Tally.damageTaken[0] += damage;
-      if (destroyed) m_Tally.shipsLost[0]++;
-    } else {
-      m_Tally.damageTaken[1] += damage;
-      m_Tally.damageDealtBySlot[attacker % 6] += damage;
-      if (destroyed) m_Tally.shipsLost[1]++;
-    }
+    const bool ownHit = facUnit->m_nSide == kSideOwn;
+    TallyHit(ownHit, damage, destroyed, ownHit ? -1 : attacker % 6);
     SpendShotMaterial(ship, own);
     return result;
   }
@@ -1105,34 +1126,12 @@ uint32_t BattleCore::FireSpecialUnitShot(int32_t attacker, int32_t target, uint3
   if (!q) return 0;
   const CharaWork* e = GetCaptainOfShip(q, 1 - own);
   if (!e) e = &kNoCaptain;
-  float s = std::cbrt(kFacilitySize) * GetStanceFactor(facUnit, 1);
-  if (cover) {
-    const ShipData* front = victim->m_pShip[(target % 6) % 3];
-    float cv = std::cbrt(front ? front->stats.size : 0.0f) * GetStanceFactor(victim, 0);
-    if (victim->m_nStance == 3 || !WinsContest(s, cv)) s = s * 0.6f;
-  }
-  const float qv = std::cbrt(q->stats.size) * GetStanceFactor(victim, 0);
-  int32_t damage = 1;
-  if (WinsContest(qv, s)) {
-    const int32_t base = f->stats.firepower;
-    const float r2 = EvasionDraws(e, "Error!! Space is Zero");
-    damage = TruncI(float(base) - float(base) * r2 / 300.0f);
-    if (damage < 0) damage = 0;
-  }
-  if (damage > q->stats.strength.cur) damage = q->stats.strength.cur;
-  SpawnShipDamageNumber(target, damage, 0);
-  const int32_t left = int32_t(q->stats.strength.cur) - damage;
-  const bool sunk = left <= 0;
-  q->stats.strength.cur = uint16_t(sunk ? 0 : left);
+  const float aim = std::cbrt(kFacilitySize) * GetStanceFactor(facUnit, 1);
+  bool sunk = false;
+  const int32_t damage = ShootShip(victim, q, e, target, cover, aim, f->stats.firepower, &sunk);
   if (sunk) result = 2;
-  if (victim->m_nSide == kSideOwn) {
-    m_Tally.damageTaken[0] += damage;
-    m_Tally.damageTakenBySlot[target % 6] += damage;
-    if (sunk) m_Tally.shipsLost[0]++;
-  } else {
-    m_Tally.damageTaken[1] += damage;
-    if (sunk) m_Tally.shipsLost[1]++;
-  }
+  const bool ownHit = victim->m_nSide == kSideOwn;
+  TallyHit(ownHit, damage, sunk, ownHit ? target % 6 : -1);
   if (f->stats.attackMaterial.cur == 0) m_Host.Trace("Error!! AttackMaterial is Zero");
   else f->stats.attackMaterial.cur--;
   return result;
@@ -1173,11 +1172,7 @@ void BattleCore::RefreshLaunchDelays() {
   }
 }
 
-uint32_t BattleCore::LayoutOf(const UnitWork* unit) const {
-  if (!unit) return 0;
-  if (m_nEngageType == kEngageArms) return unit->m_bClose ? 3 : 0;
-  return unit->m_nStance < 4 ? unit->m_nStance : 0;
-}
+uint32_t BattleCore::LayoutOf(const UnitWork* unit) const { return SlotLayout(unit, m_nEngageType == kEngageArms); }
 
 void BattleCore::ExchangeTurnStart() {
   const uint32_t side = m_Tokens[m_nTurn] ? 1 : 0;
@@ -2530,9 +2525,7 @@ uint32_t BattleCore::SpawnExplosion(float x, float y, float depth, uint32_t vari
 
 void BattleCore::SpawnShipExplosion(int32_t slot, uint32_t variant, uint32_t armsView) {
   const uint32_t side = slot >= 6 ? 1 : 0;
-  const UnitWork* u = side ? m_pEngageB : m_pEngageA;
-  const uint32_t layout = armsView ? (u && u->m_bClose ? 3 : 0) : (u && u->m_nStance < 4 ? u->m_nStance : 0);
-  const SlotPlace& l = ExchangeSlotLayout[layout][(slot < 0 ? 0 : slot) % 6];
+  const SlotPlace& l = ExchangePlace(side ? m_pEngageB : m_pEngageA, slot, armsView != 0);
   const float x = float(Rand() % 90 - 45) + kViewDir[side] * l.x + kViewBase[side] + l.slant;
   const float y = float(Rand() % 60 - 60) + l.y + 275.0f;
   SpawnExplosion(x, y, l.depth + 0.3f, variant);
@@ -2556,9 +2549,7 @@ uint32_t BattleCore::SpawnDamageNumber(float x, float y, float depth, int32_t va
 
 void BattleCore::SpawnShipDamageNumber(int32_t slot, int32_t value, uint32_t armsView) {
   const uint32_t side = slot >= 6 ? 1 : 0;
-  const UnitWork* u = side ? m_pEngageB : m_pEngageA;
-  const uint32_t layout = armsView ? (u && u->m_bClose ? 3 : 0) : (u && u->m_nStance < 4 ? u->m_nStance : 0);
-  const SlotPlace& l = ExchangeSlotLayout[layout][(slot < 0 ? 0 : slot) % 6];
+  const SlotPlace& l = ExchangePlace(side ? m_pEngageB : m_pEngageA, slot, armsView != 0);
   SpawnDamageNumber(kViewDir[side] * l.x + kNumberBase[side] + l.slant, l.y + 287.0f, l.depth + 0.3f, value);
 }
 

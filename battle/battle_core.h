@@ -247,6 +247,9 @@ public:
   uint32_t RunShipBattle();
   uint32_t FireShipShot(int32_t attacker, int32_t target, uint32_t cover);
   void SpendShotMaterial(ShipData* ship, uint32_t own);
+  void TallyHit(bool ownHit, int32_t damage, bool lost, int32_t ownSlot);
+  int32_t ShootShip(UnitWork* victim, ShipData* q, const CharaWork* e, int32_t target, uint32_t cover, float aim,
+                    int32_t base, bool* sunk);
   uint32_t FireSpecialUnitShot(int32_t attacker, int32_t target, uint32_t cover);
   static float GetStanceFactor(const UnitWork* unit, uint32_t aim);
   uint32_t WinsContest(float x, float y);

@@ -160,32 +160,33 @@ uint32_t BattleHud::CreateHudSprite(uint32_t n, uint32_t frame) {
   if (n >= kHudSpriteCount) return plat::kFail;
   if (m_pSprites[n]) return 0;
   const HudSpriteLayout& l = GetHudSpriteLayout(n);
-  Sprite* s = new (std::nothrow) Sprite(m_pGraphics, l.width, l.height, l.centreX, l.centreY);
+  Sprite* s = NewFrameSprite(l.width, l.height, l.centreX, l.centreY, frame, 1);
   if (!s) return plat::kFail;
-  if (!s->GetQuad()) {
-    delete s;
-    return plat::kFail;
-  }
-  ApplyFrameToSprite(s, frame);
-  s->SetColour(kWhite);
-  s->Show(1);
   s->SetPosition(l.x, l.y, l.z + 0.2f);
   m_pSprites[n] = s;
   return 0;
 }
 
-uint32_t BattleHud::CreateBattleFrameSprite(Sprite** slot, uint32_t frame) {
-  if (*slot) return 0;
-  const BattleFrame& f = GetBattleFrame(frame);
-  Sprite* s = new (std::nothrow) Sprite(m_pGraphics, f.width, f.height, f.width / 2, f.height / 2);
-  if (!s) return plat::kFail;
+// A white sprite showing a battle frame; null when it cannot be made.
+Sprite* BattleHud::NewFrameSprite(float width, float height, float centreX, float centreY, uint32_t frame,
+                                  uint32_t shown) {
+  Sprite* s = new (std::nothrow) Sprite(m_pGraphics, width, height, centreX, centreY);
+  if (!s) return nullptr;
   if (!s->GetQuad()) {
     delete s;
-    return plat::kFail;
+    return nullptr;
   }
   ApplyFrameToSprite(s, frame);
   s->SetColour(kWhite);
-  s->Show(1);
+  s->Show(shown);
+  return s;
+}
+
+uint32_t BattleHud::CreateBattleFrameSprite(Sprite** slot, uint32_t frame) {
+  if (*slot) return 0;
+  const BattleFrame& f = GetBattleFrame(frame);
+  Sprite* s = NewFrameSprite(f.width, f.height, f.width / 2, f.height / 2, frame, 1);
+  if (!s) return plat::kFail;
   *slot = s;
   return 0;
 }
@@ -352,15 +353,8 @@ uint32_t BattleHud::BuildExchangeSprites() {
 uint32_t BattleHud::BuildExplosionPools() {
   for (Sprite*& e : m_pExplosions) {
     if (e) continue;
-    Sprite* s = new (std::nothrow) Sprite(m_pGraphics, 32, 32, 16, 16);
+    Sprite* s = NewFrameSprite(32, 32, 16, 16, 138, 0);
     if (!s) return plat::kFail;
-    if (!s->GetQuad()) {
-      delete s;
-      return plat::kFail;
-    }
-    ApplyFrameToSprite(s, 138);
-    s->SetColour(kWhite);
-    s->Show(0);
     e = s;
   }
   return 0;

@@ -63,6 +63,7 @@ public:
 
   uint32_t CreateHudSprite(uint32_t sprite, uint32_t frame);
   uint32_t CreateBattleFrameSprite(Sprite** slot, uint32_t frame);
+  Sprite* NewFrameSprite(float width, float height, float centreX, float centreY, uint32_t frame, uint32_t shown);
   uint32_t ApplyFrameToSprite(Sprite* sprite, uint32_t frame);
   uint32_t ApplyFrameToBillboard(Billboard* billboard, uint32_t frame);
 

@@ -5,49 +5,20 @@
 // device that records nothing.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-#include "battle/battle_core.h"
-#include "battle/battle_hud.h"
-#include "bench/null_device.h"
-#include "engine/graphics_system.h"
-#include "engine/input.h"
-#include "engine/texture_table.h"
-#include "gamedata/game_data_access.h"
-#include "tests/kit/battle_fixture.h"
-#include "tests/kit/null_battle_host.h"
+#include "bench/frame_fixture.h"
 
 static void BM_BattleHudFrame(benchmark::State& state) {
-  bench::NullDevice dev;
-  if (!NQ_CreateTextureTable(512) || !NQ_CreateInput(nullptr)) {
+  bench::EngineRig engine;
+  if (!engine.ok) {
     state.SkipWithError("no engine services");
     return;
   }
-  GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
-  g->InitDeviceObjects(&dev);
-  g->RestoreDeviceObjects();
+  GraphicsSystem* g = engine.g;
   {
-    kit::BattleFixture fx;
-    kit::FixtureShip s;
-    s.arms = 99;
-    for (uint32_t u = 0; u < 6; ++u) {
-      fx.AddOwnUnit(u, std::vector<kit::FixtureShip>(6, s), uint8_t(u + 1));
-      fx.AddEnemyUnit(std::vector<kit::FixtureShip>(6, s), 2, uint8_t(u + 1));
-    }
-    kit::FixtureFacility f;
-    f.owner = 1;
-    fx.SetFacility(f);
-    GameData& d = fx.Finish();
-    BindGameData(&d);
-    UnitTablesBlock tables{};
-    kit::NullBattleHost host;
-    battle::BattleCore core(d, &tables, host);
-    core.SetupUnitWorks();
-    battle::BattleHud hud(core, g, nullptr);
-    if (plat::Failed(hud.BuildRadarSprites()) || plat::Failed(hud.BuildBeforeUnits()) ||
-        plat::Failed(hud.BuildAfterUnits(nullptr))) {
-      state.SkipWithError("the HUD could not be built");
-    }
+    bench::BattleFieldRig field(g);
+    if (!field.built) state.SkipWithError("the HUD could not be built");
+    battle::BattleCore& core = field.core;
+    battle::BattleHud& hud = field.hud;
     core.m_nPhase = battle::kPhaseRun;
     core.m_nSelected = 0;
     core.m_bFollow = 1;
@@ -69,9 +40,5 @@ static void BM_BattleHudFrame(benchmark::State& state) {
       g->Render();
     }
   }
-  BindGameData(nullptr);
-  NQ_DestroyGraphicsSystem(g);
-  NQ_DestroyInput();
-  NQ_ReleaseAllTextures();
 }
 BENCHMARK(BM_BattleHudFrame)->Unit(benchmark::kMicrosecond);

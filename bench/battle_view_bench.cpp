@@ -7,55 +7,28 @@
 
 #include <vector>
 
-#include "battle/battle_core.h"
 #include "battle/battle_field_view.h"
-#include "battle/battle_hud.h"
 #include "battle/exchange_view.h"
-#include "bench/null_device.h"
-#include "engine/graphics_system.h"
-#include "engine/input.h"
+#include "bench/frame_fixture.h"
 #include "engine/model.h"
-#include "engine/model_system.h"
-#include "engine/texture_table.h"
-#include "gamedata/game_data_access.h"
-#include "tests/kit/battle_fixture.h"
-#include "tests/kit/null_battle_host.h"
 #include "tests/kit/xfile_writer.h"
 
 static void BM_BattleRenderFrame(benchmark::State& state) {
-  bench::NullDevice dev;
-  if (!NQ_CreateTextureTable(512) || !NQ_CreateInput(nullptr)) {
+  bench::EngineRig engine;
+  if (!engine.ok) {
     state.SkipWithError("no engine services");
     return;
   }
-  GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
-  g->InitDeviceObjects(&dev);
-  g->RestoreDeviceObjects();
+  bench::NullDevice& dev = engine.dev;
+  GraphicsSystem* g = engine.g;
   ModelSystem* ms = NQ_CreateModelSystem(32);
   ms->InitDeviceObjects(&dev);
   ms->RestoreDeviceObjects();
   {
-    kit::BattleFixture fx;
-    kit::FixtureShip s;
-    s.arms = 99;
-    for (uint32_t u = 0; u < 6; ++u) {
-      fx.AddOwnUnit(u, std::vector<kit::FixtureShip>(6, s), uint8_t(u + 1));
-      fx.AddEnemyUnit(std::vector<kit::FixtureShip>(6, s), 2, uint8_t(u + 1));
-    }
-    kit::FixtureFacility f;
-    f.owner = 1;
-    fx.SetFacility(f);
-    GameData& d = fx.Finish();
-    BindGameData(&d);
-    UnitTablesBlock tables{};
-    kit::NullBattleHost host;
-    battle::BattleCore core(d, &tables, host);
-    core.SetupUnitWorks();
-    battle::BattleHud hud(core, g, ms);
-    if (plat::Failed(hud.BuildRadarSprites()) || plat::Failed(hud.BuildBeforeUnits()) ||
-        plat::Failed(hud.BuildAfterUnits(nullptr))) {
-      state.SkipWithError("the HUD could not be built");
-    }
+    bench::BattleFieldRig fieldRig(g, ms);
+    if (!fieldRig.built) state.SkipWithError("the HUD could not be built");
+    battle::BattleCore& core = fieldRig.core;
+    battle::BattleHud& hud = fieldRig.hud;
     // The field's models as the archive would give them.
     Model* models[battle::kModelCount] = {};
     kit::XFrame ship, block;
@@ -116,10 +89,6 @@ static void BM_BattleRenderFrame(benchmark::State& state) {
     for (Model* m : models)
       if (m) NQ_ModelDelete(m);
   }
-  BindGameData(nullptr);
   NQ_DestroyModelSystem(ms);
-  NQ_DestroyGraphicsSystem(g);
-  NQ_DestroyInput();
-  NQ_ReleaseAllTextures();
 }
 BENCHMARK(BM_BattleRenderFrame)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "bench/null_device.h"
+#include "bench/frame_fixture.h"
 
 #include "campaign/strategy_scene.h"
 #include "engine/font_block.h"
@@ -45,13 +45,14 @@ static void BM_MapFrame(benchmark::State& state) {
   setting.Add("csv\\stg1a.csv", table.Member());
   setting.WriteTo(plat::HostPath("data\\setting.vlt"));
 
-  bench::NullDevice dev;
-  NQ_CreateTextureTable(512);
-  NQ_SetTextureDevice(&dev);
-  NQ_CreateInput(nullptr);
-  GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
-  g->InitDeviceObjects(&dev);
-  g->RestoreDeviceObjects();
+  bench::EngineRig engine(true);
+  if (!engine.ok) {
+    state.SkipWithError("no engine services");
+    plat::SetClockSource(nullptr);
+    return;
+  }
+  bench::NullDevice& dev = engine.dev;
+  GraphicsSystem* g = engine.g;
   std::vector<uint8_t> fonts[3] = {kit::MakeIpaQvf(12), kit::MakeIpaQvf(18), kit::MakeIpaQvf(24)};
   FontBlock blocks[3];
   for (int i = 0; i < 3; ++i) blocks[i] = {fonts[i].data(), uint32_t(fonts[i].size())};
@@ -112,10 +113,6 @@ static void BM_MapFrame(benchmark::State& state) {
   DestroyStrategyScene(scene);
   SetUiScene(nullptr);
   delete game;
-  NQ_DestroyGraphicsSystem(g);
-  NQ_ReleaseAllTextures();
-  NQ_DestroyInput();
-  NQ_SetTextureDevice(nullptr);
   plat::SetClockSource(nullptr);
 }
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/null_device.h"
+#include "bench/frame_fixture.h"
 
 #include "engine/font_block.h"
 #include "engine/graphics_system.h"
@@ -53,30 +53,24 @@ static void BM_SaveLoadPanelOpenOver64FullSlots(benchmark::State& state) {
   plat::ManualClock clock;
   clock.ms = 1000;
   plat::SetClockSource(&clock);
-  bench::NullDevice dev;
-  NQ_CreateTextureTable(512);
-  NQ_SetTextureDevice(&dev);
-  NQ_CreateInput(nullptr);
-  GraphicsSystem* g = NQ_CreateGraphicsSystem(966);
-  g->InitDeviceObjects(&dev);
-  g->RestoreDeviceObjects();
-  for (auto _ : state) {
-    SaveLoadPanel* p = CreateSaveLoadPanel(g, kPanelSave);
-    p->Open();
-    int frames = 0;
-    while (!(p->m_State == 7 && p->List() && p->List()->m_State == kListInput) && frames < 100) {
-      p->FrameMove();
-      clock.ms += 500;
-      ++frames;
+  {  // the engine ends before the clock source goes
+    bench::EngineRig engine(true);
+    if (!engine.ok) state.SkipWithError("no engine services");
+    GraphicsSystem* g = engine.g;
+    for (auto _ : state) {
+      SaveLoadPanel* p = CreateSaveLoadPanel(g, kPanelSave);
+      p->Open();
+      int frames = 0;
+      while (!(p->m_State == 7 && p->List() && p->List()->m_State == kListInput) && frames < 100) {
+        p->FrameMove();
+        clock.ms += 500;
+        ++frames;
+      }
+      if (frames >= 100) state.SkipWithError("the list did not open");
+      if (p->Files().Info(63).used != 1) state.SkipWithError("the slots were not read");
+      DestroySaveLoadPanel(p);
     }
-    if (frames >= 100) state.SkipWithError("the list did not open");
-    if (p->Files().Info(63).used != 1) state.SkipWithError("the slots were not read");
-    DestroySaveLoadPanel(p);
   }
-  NQ_DestroyGraphicsSystem(g);
-  NQ_DestroyInput();
-  NQ_ReleaseAllTextures();
-  NQ_SetTextureDevice(nullptr);
   plat::SetClockSource(nullptr);
 }
 BENCHMARK(BM_SaveLoadPanelOpenOver64FullSlots)->Unit(benchmark::kMillisecond);

@@ -77,12 +77,8 @@ FleetOrganizer::FleetOrganizer(GraphicsSystem* graph, SceneBase* scene, GameData
     (void)m_pStatus[k]->Setup(kStatusShipAndCaptain, 1, ship, p.panelX, p.panelY, 0.403f, 1, 0);
   }
   (void)LoadSoftKeyboardTextures(m_KeySheets);
-  SlideMenuDesc desc;
-  desc.pHeader = m_pSprite[kSprHeader];
-  desc.pAltHeader = m_pSprite[kSprHeaderAlt];
-  desc.pButtons[0] = m_pButton[kBtnAuto];
-  desc.pButtons[1] = m_pButton[kBtnFinish];
-  desc.count = 2;
+  const SlideMenuDesc desc =
+      SlideMenuOf(m_pSprite[kSprHeader], m_pSprite[kSprHeaderAlt], {m_pButton[kBtnAuto], m_pButton[kBtnFinish]});
   if (desc.pHeader) m_pSlideMenu = CreateSlideMenu(&desc, 0.401f);
   RefreshUnitDisplay();
 }
@@ -810,10 +806,7 @@ void FleetOrganizer::OpenList() {
     m_pList->OpenAt(float(r.CentreX()), float(r.CentreY()), kListZ);
     uint8_t held = m_Plan.slots[m_CurrentUnit][m_CursorRow].character;
     for (uint32_t i = 0; i < m_ListCount; ++i)
-      if (m_ListEntries[i] == held) {
-        m_pList->m_State = kListOpenStart;
-        m_pList->m_StartRow = int32_t(i);
-      }
+      if (m_ListEntries[i] == held) m_pList->FanFromRow(int32_t(i));
     return;
   }
   for (uint32_t k = 0; k < kShipCategoryCount; ++k) {
@@ -862,10 +855,7 @@ void FleetOrganizer::OpenShipList(int32_t category) {
   m_pList->OpenAt(float(r.CentreX()), float(r.CentreY()), kListZ);
   if (category < 0) {
     for (uint32_t i = 0; i < m_ListCount; ++i)
-      if (m_ListEntries[i] == held) {
-        m_pList->m_State = kListOpenStart;
-        m_pList->m_StartRow = int32_t(i);
-      }
+      if (m_ListEntries[i] == held) m_pList->FanFromRow(int32_t(i));
   } else {
     m_pList->m_State = kListInput;  // a category switch opens without the fan
   }

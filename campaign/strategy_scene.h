@@ -206,6 +206,9 @@ public:
   // The marker's look and motion, once a frame.
   void UpdateSupplyMarker();
   void ClearSupplyMarks();
+  // Blinks the found hexes, flashes their marked units' slots, shows their
+  // facilities' panels and restarts both blink clocks together.
+  void MarkSupplyCells();
 
   // ---- Movement-phase selection ----
   void SelectUnitOnMap(uint32_t unit, uint32_t old);

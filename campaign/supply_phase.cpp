@@ -47,7 +47,21 @@ uint32_t StrategyScene::FindSupplyHexes(uint32_t level, uint32_t side) {
   }
   const uint32_t n = ::FindSupplyHexes(*m_pGameData, m_Grid, level, side, m_SupplyCells);
   if (!player || n == 0) return n ? 1 : 0;
-  for (uint32_t i = 0; i < n; ++i) {
+  MarkSupplyCells();
+  return 1;
+}
+
+uint32_t StrategyScene::FindRefillHexes(uint32_t side) {
+  if (!m_pGameData) return 0;
+  const uint32_t n = ::FindRefillHexes(*m_pGameData, m_Grid, side, m_SupplyCells);
+  if (side != kSupplySidePlayer || n == 0) return n ? 1 : 0;
+  // Marked as the supply marks, the units with a hold to fill flashing.
+  MarkSupplyCells();
+  return 1;
+}
+
+void StrategyScene::MarkSupplyCells() {
+  for (uint32_t i = 0; i < m_SupplyCells.count && i < kSupplyCells; ++i) {
     const SupplyCell& c = m_SupplyCells.cells[i];
     SetHexBlink(c.x, c.y, 1);
     if (m_pUnitPanel)
@@ -59,22 +73,6 @@ uint32_t StrategyScene::FindSupplyHexes(uint32_t level, uint32_t side) {
   const uint32_t now = plat::ClockMs();
   RestartBlinkClock(now);
   if (m_pUnitPanel) m_pUnitPanel->m_NextBlink = now + m_pUnitPanel->m_BlinkPeriod;
-  return 1;
-}
-
-uint32_t StrategyScene::FindRefillHexes(uint32_t side) {
-  if (!m_pGameData) return 0;
-  const uint32_t n = ::FindRefillHexes(*m_pGameData, m_Grid, side, m_SupplyCells);
-  if (side != kSupplySidePlayer || n == 0) return n ? 1 : 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const SupplyCell& c = m_SupplyCells.cells[i];
-    SetHexBlink(c.x, c.y, 1);
-    if (c.facility < kFacilityCount) ShowFacilityPanel(c.facility, 1);
-  }
-  const uint32_t now = plat::ClockMs();
-  RestartBlinkClock(now);
-  if (m_pUnitPanel) m_pUnitPanel->m_NextBlink = now + m_pUnitPanel->m_BlinkPeriod;
-  return 1;
 }
 
 void StrategyScene::GetSupplyButtonPosition(uint32_t level, float* x, float* y) {

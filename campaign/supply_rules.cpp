@@ -106,11 +106,17 @@ struct SupplyCollect {
 };
 
 struct RefillCollect {
+  // True when the ship has room in a hold: its unit is marked as the
+  // supply marks the short ones.
   bool Ship(SupplyCell& c, ClassStats& s) const {
+    bool room = false;
     // A hold above its maximum (a damaged record) is not filled further.
     for (uint32_t k = 0; k < kSupplyKinds; ++k)
-      if (s.cargo[k].cur < s.cargo[k].max) Append(c.receivers[k], &s);
-    return false;
+      if (s.cargo[k].cur < s.cargo[k].max) {
+        Append(c.receivers[k], &s);
+        room = true;
+      }
+    return room;
   }
   void Facility(SupplyCell& c, ClassStats& s) const {
     for (uint32_t k = 0; k < kSupplyKinds; ++k)

@@ -32,7 +32,7 @@ struct SupplyCell {
   // Where the cell lies and what the map marks for it.
   uint8_t x, y;
   uint8_t facility;    // the hex's intact facility of the side, 255 none
-  uint8_t shortUnits;  // bit u: the side's unit u has a short ship
+  uint8_t shortUnits;  // bit u: the side's unit u has a short ship (refill: a hold with room)
 };
 
 struct SupplyTable {

@@ -88,6 +88,18 @@ void PlaceAt(UnitRecord& u, const HexCell& c) {
   u.hexY = u.targetY = c.y;
   u.absent = 0;
 }
+
+// Puts the reinforcement on the cell found for it; with none found the
+// player is told instead.
+bool PlaceReinforcement(UnitRecord& u, const HexCell* found, uint32_t index) {
+  if (!found) {
+    NQ_ErrorMessage(plat::SJ("敵増援部隊(%d)は予期せぬエラーで設置できませんでした。\nこのエラーは報告してください"),
+                    int(index));
+    return false;
+  }
+  PlaceAt(u, *found);
+  return true;
+}
 }  // namespace
 
 uint32_t ReinforcementPlacer::Step(GameData& d, const HexGrid& grid, const StageSettings& s, const CsvTable* table,
@@ -146,12 +158,7 @@ uint32_t ReinforcementPlacer::Step(GameData& d, const HexGrid& grid, const Stage
           if (IsFreeForReinforcement(origin->pLink[k])) found = origin->pLink[k];
         for (uint32_t y = 0; y < kMapSize && !found; ++y)
           if (IsFreeForReinforcement(grid.Get(0, y))) found = grid.Get(0, y);
-        if (!found) {
-          NQ_ErrorMessage(plat::SJ("敵増援部隊(%d)は予期せぬエラーで設置できませんでした。\nこのエラーは報告してください"),
-                          int(counter));
-          continue;
-        }
-        PlaceAt(d.enemyUnits[counter], *found);
+        if (!PlaceReinforcement(d.enemyUnits[counter], found, counter)) continue;
         if (placed) *placed = counter;
         ++counter;
         return 1;
@@ -176,12 +183,7 @@ uint32_t ReinforcementPlacer::Step(GameData& d, const HexGrid& grid, const Stage
         for (uint32_t y = e.y; y < yEnd && y < kMapSize && !found; ++y)
           for (uint32_t x = e.x; x < xEnd && x < kMapSize && !found; ++x)
             if (IsFreeForReinforcement(grid.Get(x, y))) found = grid.Get(x, y);
-        if (!found) {
-          NQ_ErrorMessage(plat::SJ("敵増援部隊(%d)は予期せぬエラーで設置できませんでした。\nこのエラーは報告してください"),
-                          int(counter));
-          continue;
-        }
-        PlaceAt(d.enemyUnits[counter], *found);
+        if (!PlaceReinforcement(d.enemyUnits[counter], found, counter)) continue;
         if (placed) *placed = counter;
         ++counter;
         return 1;

@@ -33,6 +33,24 @@ constexpr uint32_t kPhasePasses = 12;
 uint8_t Phase(MapPhase p) { return uint8_t(p); }
 bool Usable(const UnitRecord& u) { return u.absent != 1 && !u.withdrew; }
 
+// The map takes the player's clicks and keys only with both flags set.
+void SetPlayerInput(MapStateRecord& m, uint32_t& sceneFlags, bool on) {
+  if (on) {
+    m.flags |= kStateInput;
+    sceneFlags |= kMapPlayerActs;
+  } else {
+    m.flags &= ~kStateInput;
+    sceneFlags &= ~kMapPlayerActs;
+  }
+}
+
+// A black fade over the map (out to black, or back in); without the
+// effects layer a step never waits on it.
+void StartMapFade(ScreenEffects* effects, uint32_t toBlack, uint32_t ms) {
+  if (effects) effects->StartColourFade(0, 0, 0, toBlack, ms, 0);
+}
+bool MapFading(const ScreenEffects* effects) { return effects && effects->IsColourFading(); }
+
 }  // namespace
 
 void StrategyScene::SetTurnRandom(TurnRandom* random) { m_pRandom = random ? random : &ProjectRandom(); }
@@ -159,8 +177,7 @@ uint32_t StrategyScene::RunMovementPhase() {
   for (;;) {
     switch (m.subStep) {
       case 0:
-        m.flags &= ~kStateInput;
-        flags &= ~kMapPlayerActs;
+        SetPlayerInput(m, flags, false);
         BuildProximityMaps();
         flags |= kMapPhaseSetUp;
         SetMoveButton(0);
@@ -207,8 +224,7 @@ uint32_t StrategyScene::RunMovementPhase() {
         m.subStep = 4;
         continue;
       case 4:
-        m.flags |= kStateInput;
-        flags |= kMapPlayerActs;
+        SetPlayerInput(m, flags, true);
         SetMoveButton(1);
         m.subStep = 22;
         continue;
@@ -218,8 +234,7 @@ uint32_t StrategyScene::RunMovementPhase() {
           m.subStep = 36;
           return 1;
         }
-        m.flags |= kStateInput;
-        flags |= kMapPlayerActs;
+        SetPlayerInput(m, flags, true);
         const int32_t pick = m_pUnitPanel ? m_pUnitPanel->PollSelection() : -1;
         if (pick >= 0 && pick < int32_t(kOwnUnitCount) && uint32_t(pick) != m_SelectedUnit &&
             Usable(m_pGameData->ownUnits[pick])) {
@@ -244,8 +259,7 @@ uint32_t StrategyScene::RunMovementPhase() {
         if (m_pUnitPanel) m_pUnitPanel->Select(-1);
         SetSideCommandButtons(1);
         SetUnitPanelStates(0, 0);
-        m.flags &= ~kStateInput;
-        flags &= ~kMapPlayerActs;
+        SetPlayerInput(m, flags, false);
         m.subStep = 25;
         continue;
       case 25:
@@ -329,8 +343,7 @@ uint32_t StrategyScene::RunEncounterPhase() {
   for (;;) {
     switch (m.subStep) {
       case 0:
-        m.flags &= ~kStateInput;
-        flags &= ~kMapPlayerActs;
+        SetPlayerInput(m, flags, false);
         m.cursorX = m.cursorY = 0;
         RebuildHexOccupancy();
         m.subStep = 1;
@@ -379,11 +392,11 @@ uint32_t StrategyScene::RunEncounterPhase() {
         m.subStep = 54;
         continue;
       case 54:
-        if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 1, kBattleFadeMs, 0);
+        StartMapFade(m_pEffects, 1, kBattleFadeMs);
         m.subStep = 55;
         continue;
       case 55:
-        if (m_pEffects && m_pEffects->IsColourFading()) return 1;
+        if (MapFading(m_pEffects)) return 1;
         BuildProximityMaps();
         ChooseEnemyMoves(*m_pGameData, m_Settings, m_Grid, m_Proximity, 1, *m_pRandom);
         FillBattleRequest(*m_pGameData, m_Grid, m.cursorX, m.cursorY);
@@ -502,11 +515,11 @@ uint32_t StrategyScene::RunWeekEnd() {
         m.subStep = 71;
         return 1;
       case 71:
-        if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 1, kWeekFadeMs, 0);
+        StartMapFade(m_pEffects, 1, kWeekFadeMs);
         m.subStep = 72;
         return 1;
       case 72:
-        if (m_pEffects && m_pEffects->IsColourFading()) return 1;
+        if (MapFading(m_pEffects)) return 1;
         if (m_Settings.sceneFlags & kMapCountersChanged) {
           m_Settings.sceneFlags &= ~kMapCountersChanged;
           m.subStep = 73;
@@ -523,11 +536,11 @@ uint32_t StrategyScene::RunWeekEnd() {
         m.subStep = 75;
         continue;
       case 75:
-        if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 0, kWeekFadeMs, 0);
+        StartMapFade(m_pEffects, 0, kWeekFadeMs);
         m.subStep = 76;
         return 1;
       case 76:
-        if (m_pEffects && m_pEffects->IsColourFading()) return 1;
+        if (MapFading(m_pEffects)) return 1;
         m.subStep = 6;
         continue;
       case 6:
@@ -548,11 +561,11 @@ uint32_t StrategyScene::RunStageClearPhase() {
       if (m_pSystemMenu) m_pSystemMenu->Allow(0);
       [[fallthrough]];
     case 6:
-      if (m_pEffects) m_pEffects->StartColourFade(0, 0, 0, 1, kStageFadeMs, 0);
+      StartMapFade(m_pEffects, 1, kStageFadeMs);
       m.subStep = 7;
       return 1;
     case 7:
-      if (m_pEffects && m_pEffects->IsColourFading()) return 1;
+      if (MapFading(m_pEffects)) return 1;
       ReleaseMapObjects();
       ResetMapState();
       m_Settings.sceneFlags &= ~kMapLoaded;
@@ -570,8 +583,7 @@ uint32_t StrategyScene::RunGameOverPhase() {
   for (;;) {
     switch (m.subStep) {
       case 0:
-        m.flags &= ~kStateInput;
-        m_Settings.sceneFlags &= ~kMapPlayerActs;
+        SetPlayerInput(m, m_Settings.sceneFlags, false);
         SaveAndDisableButtons(m_Buttons, 1, kMapButtons, -1);
         SetSideCommandButtons(1);
         m.subStep = 1;

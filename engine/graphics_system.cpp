@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/block_pool.h"
 #include "engine/vlt.h"
 #include "engine/image_decode.h"
 #include "engine/nq_diag.h"
@@ -14,22 +15,20 @@ namespace {
 
 constexpr uint32_t kVertexBufferBytes = 224;  // room for 8 vertices
 
+// Built in place: quads are made by the hundred when a screen starts.
+plat::Matrix Diagonal(float x, float y, float z) {
+  return plat::Matrix{{{x, 0, 0, 0}, {0, y, 0, 0}, {0, 0, z, 0}, {0, 0, 0, 1}}};
+}
 plat::Matrix Translation(float x, float y, float z) {
-  plat::Matrix m = plat::Matrix::Identity();
+  plat::Matrix m = Diagonal(1, 1, 1);
   m.m[3][0] = x;
   m.m[3][1] = y;
   m.m[3][2] = z;
   return m;
 }
-plat::Matrix Scaling(float x, float y, float z) {
-  plat::Matrix m = plat::Matrix::Identity();
-  m.m[0][0] = x;
-  m.m[1][1] = y;
-  m.m[2][2] = z;
-  return m;
-}
+plat::Matrix Scaling(float x, float y, float z) { return Diagonal(x, y, z); }
 plat::Matrix RotationZ(float a) {
-  plat::Matrix m = plat::Matrix::Identity();
+  plat::Matrix m = Diagonal(1, 1, 1);
   float c = std::cos(a), s = std::sin(a);
   m.m[0][0] = c;
   m.m[0][1] = s;
@@ -37,6 +36,8 @@ plat::Matrix RotationZ(float a) {
   m.m[1][1] = c;
   return m;
 }
+
+using QuadPool = BlockPool<sizeof(SpriteQuad)>;
 
 float DepthKey(const SpriteQuad* q) { return q->translation.m[3][2]; }
 
@@ -55,6 +56,15 @@ void SortByDepth(SpriteQuad** a, SpriteQuad** scratch, uint32_t n) {
 }
 
 }  // namespace
+
+void* SpriteQuad::operator new(size_t, const std::nothrow_t&) noexcept { return QuadPool::Take(); }
+void* SpriteQuad::operator new(size_t size) {
+  void* p = operator new(size, std::nothrow);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void SpriteQuad::operator delete(void* p) noexcept { QuadPool::Give(p); }
+void SpriteQuad::operator delete(void* p, const std::nothrow_t&) noexcept { QuadPool::Give(p); }
 
 GraphicsSystem::GraphicsSystem(uint32_t capacity)
     : m_DrawList(capacity, nullptr), m_SortScratch(capacity, nullptr), m_Capacity(capacity) {

@@ -3,7 +3,9 @@
 // shared vertex buffer as pre-transformed vertices with alpha blending.
 // The corners are transformed on the CPU.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "platform/gfx_device.h"
@@ -35,6 +37,12 @@ struct SpriteQuad {
   // (the system frees it when the list is drawn).
   uint32_t queued = 0;
   bool released = false;
+
+  // Quads live in a pool of reused blocks (see block_pool.h).
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, const std::nothrow_t&) noexcept;
 };
 
 class GraphicsSystem {

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "engine/block_pool.h"
 #include "engine/texture_table.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -18,10 +19,30 @@ void CopyName(char (&dst)[260], const char* src) {
   dst[sizeof dst - 1] = 0;
 }
 
+using SpritePool = BlockPool<sizeof(Sprite)>;
+
 }  // namespace
+
+void* Sprite::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return size == SpritePool::kSlotSize ? SpritePool::Take() : ::operator new(size, std::nothrow);
+}
+void* Sprite::operator new(size_t size) {
+  void* p = operator new(size, std::nothrow);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void Sprite::operator delete(void* p) noexcept {
+  if (SpritePool::Owns(p))
+    SpritePool::Give(p);
+  else
+    ::operator delete(p);
+}
+void Sprite::operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 Sprite::Sprite(GraphicsSystem* system, float width, float height, float centreX, float centreY)
     : m_pSystem(system), m_Width(width), m_Height(height), m_CentreX(centreX), m_CentreY(centreY) {
+  m_FileName[0] = 0;
+  m_ArchivePath[0] = 0;
   if (m_pSystem) {
     // Corners half a pixel out, so that a picture at an integer position
     // covers whole pixels with texel centres on pixel centres.
@@ -284,7 +305,8 @@ uint32_t Sprite::Show(uint32_t show, uint32_t flags, uint32_t ms, uint32_t, uint
     if (plat::Failed(hr)) return plat::kFail;
   }
   ApplyUV();
-  m_StartTime = plat::ClockMs();
+  // Only a fade in reads its start (text shows hundreds of sprites a frame).
+  if (m_bTransition) m_StartTime = plat::ClockMs();
   return hr;
 }
 

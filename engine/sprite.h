@@ -4,7 +4,9 @@
 // one it loads itself when shown, and timed fades and hides on the
 // millisecond clock.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "engine/graphics_system.h"
 
@@ -75,6 +77,13 @@ public:
   virtual uint32_t GetRotation(float* angle);
   virtual SpriteQuad* GetQuad() { return m_pQuad; }
 
+  // Plain sprites live in a pool of reused blocks (see block_pool.h);
+  // derived ones, of other sizes, come from the heap.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, const std::nothrow_t&) noexcept;
+
   float Width() const { return m_Width; }
   float Height() const { return m_Height; }
   float CentreX() const { return m_CentreX; }
@@ -99,8 +108,9 @@ protected:
   uint32_t m_bCornerColours = 0;
   float m_UV[8] = {0, 0, 0, 1, 1, 0, 1, 1};
   uint32_t m_TexFormat = 0;
-  char m_FileName[260] = {};
-  char m_ArchivePath[260] = {};
+  // Zero-terminated; only the first byte is set when the sprite is made.
+  char m_FileName[260];
+  char m_ArchivePath[260];
   const void* m_pImage = nullptr;
   uint32_t m_ImageSize = 0;
   uint32_t m_bTransition = 0;

@@ -446,8 +446,7 @@ void RegistrationScene::OpenClanList() {
   m_pList = CreateListWindow(m_pGraph, kListClans, ids, kClanRows);
   if (!m_pList) return;
   m_pList->OpenAt(400.5f, 106, 0.6f);
-  m_pList->m_State = kListOpenStart;
-  m_pList->m_StartRow = m_Clan;
+  m_pList->FanFromRow(m_Clan);
   for (uint32_t c = 0; c < kClanRows; ++c) m_pList->SetClanRow(rows[c], c);
   m_pList->SetActive(1);
   KeyboardOn(0);

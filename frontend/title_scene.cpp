@@ -84,14 +84,7 @@ uint32_t IsAnyKey() {
 // ---- Parts ----
 
 uint32_t TitleScene::LoadTitleParts() {
-  if (!m_Sheet.pTexture) {
-    uint32_t w = 0, h = 0;
-    float tw = 0, th = 0;
-    if (GetPngSize(kArchive, kPicture, &w, &h, &tw, &th) != 0) return kFail;
-    m_Sheet.pTexture = EntryTexture(kPicture, kArchive);
-    if (!m_Sheet.pTexture) return kFail;
-    m_Sheet.size = {w, h, tw, th};
-  }
+  if (LoadSpriteSheet(m_Sheet, kArchive, kPicture) != 0) return kFail;
   for (uint32_t i = 0; i < 2; ++i) {
     if (m_pBlink[i]) continue;
     const BlinkPart& p = kBlinkParts[i];
@@ -122,16 +115,8 @@ uint32_t TitleScene::LoadTitleParts() {
         RectCorners(m_Sheet.size, UiRect{kButtonW, kButtonH, kButtonSheetX[i], kButtonH * float(g * 3 + k)},
                     looks[g][k].uv);
       }
-    Button* b = CreateButton(m_pGraph, &looks[0][kLookLit], kButtonX, kButtonY[i], kDepth, kButtonW, kButtonH);
+    Button* b = CreateButtonWithLooks(m_pGraph, looks, kButtonX, kButtonY[i], kDepth, kButtonW, kButtonH);
     if (!b) return kFail;
-    for (uint32_t g = 0; g < 2; ++g)
-      for (uint32_t k = 0; k < 3; ++k) {
-        if (g == 0 && k == kLookLit) continue;
-        if (b->SetLook(g, k, &looks[g][k], kButtonW, kButtonH) != 0) {
-          DestroyButton(b);
-          return kFail;
-        }
-      }
     b->Show(0);
     b->m_State = kButtonInert;
     m_pButton[i] = b;

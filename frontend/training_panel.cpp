@@ -95,16 +95,8 @@ uint32_t TrainingPanel::MakeButtons() {
       looks[k].pTexture = m_Sheet.pTexture;
       RectCorners(m_Sheet.size, UiRect{p.w, p.h, p.lookX[k], p.lookY[k]}, looks[k].uv);
     }
-    Button* b = CreateButton(m_pGraph, &looks[kLookLit], p.x, p.y, p.z, p.w, p.h);
+    Button* b = CreateButtonWithLooks(m_pGraph, looks, p.x, p.y, p.z, p.w, p.h);
     if (!b) return kFail;
-    for (uint32_t look = 0; look < 6; ++look) {
-      const uint32_t g = look / 3, k = look % 3;
-      if (g == 0 && k == kLookLit) continue;
-      if (b->SetLook(g, k, &looks[k], p.w, p.h) != 0) {
-        DestroyButton(b);
-        return kFail;
-      }
-    }
     b->Show(0);
     b->m_State = kButtonInert;
     m_pButton[i] = b;
@@ -119,14 +111,7 @@ uint32_t TrainingPanel::Setup() {
     m_pBgTexture = EntryTexture(bgName, kArchive);
     if (!m_pBgTexture) return kFail;
   }
-  if (!m_Sheet.pTexture) {
-    uint32_t w = 0, h = 0;
-    float tw = 0, th = 0;
-    if (GetPngSize(kArchive, kPicture, &w, &h, &tw, &th) != 0) return kFail;
-    m_Sheet.pTexture = EntryTexture(kPicture, kArchive);
-    if (!m_Sheet.pTexture) return kFail;
-    m_Sheet.size = {w, h, tw, th};
-  }
+  if (LoadSpriteSheet(m_Sheet, kArchive, kPicture) != 0) return kFail;
   if (!m_pSprite[kBgSprite]) {
     m_pSprite[kBgSprite] = CreateSpriteFromPng(m_pGraph, m_pBgTexture, kArchive, bgName, 0);
     if (!m_pSprite[kBgSprite]) return kFail;

@@ -245,16 +245,8 @@ uint32_t SaveLoadPanel::MakeButtons() {
         looks[g][k].pTexture = m_Sheet.pTexture;
         RectCorners(m_Sheet.size, UiRect{p.w, p.h, p.lookX[g][k], p.lookY[g][k]}, looks[g][k].uv);
       }
-    Button* b = CreateButton(m_pGraph, &looks[0][kLookLit], p.x, p.y, p.z, p.w, p.h);
+    Button* b = CreateButtonWithLooks(m_pGraph, looks, p.x, p.y, p.z, p.w, p.h);
     if (!b) return kFail;
-    for (uint32_t g = 0; g < 2; ++g)
-      for (uint32_t k = 0; k < 3; ++k) {
-        if (g == 0 && k == kLookLit) continue;
-        if (b->SetLook(g, k, &looks[g][k], p.w, p.h) != 0) {
-          DestroyButton(b);
-          return kFail;
-        }
-      }
     b->Show(0);
     b->m_State = kButtonInert;
     m_pButton[i] = b;
@@ -265,7 +257,7 @@ uint32_t SaveLoadPanel::MakeButtons() {
 uint32_t SaveLoadPanel::MakeList() {
   if (m_pList) return 0;
   for (uint32_t slot = 0; slot < kSaveSlotCount; ++slot) {
-    m_Files.ReadSaveSlot(slot);  // a slot that cannot be read shows empty
+    (void)m_Files.ReadSaveSlot(slot);  // a slot that cannot be read shows empty
     m_Files.BuildSlotInfo(slot);
   }
   uint32_t ids[kSaveSlotCount];
@@ -498,11 +490,9 @@ uint32_t SaveLoadPanel::FrameMove() {
       break;
     case 4:
       if (!m_pSlide) {
-        SlideMenuDesc desc;
-        desc.pHeader = m_pSprite[m_Mode == kPanelSave ? kSaveHeader : kLoadHeader];
-        desc.pAltHeader = m_pSprite[m_Mode == kPanelSave ? kSaveHeaderAlt : kLoadHeaderAlt];
-        desc.pButtons[0] = m_pButton[kSlotBack];
-        desc.count = 1;
+        const bool save = m_Mode == kPanelSave;
+        const SlideMenuDesc desc = SlideMenuOf(m_pSprite[save ? kSaveHeader : kLoadHeader],
+                                               m_pSprite[save ? kSaveHeaderAlt : kLoadHeaderAlt], {m_pButton[kSlotBack]});
         m_pSlide = CreateSlideMenu(&desc, 0.41f);
         if (!m_pSlide) break;
       }
@@ -512,10 +502,7 @@ uint32_t SaveLoadPanel::FrameMove() {
       if (!AnimateSlideMenu(m_pSlide, 0)) m_State = 6;
       break;
     case 6:
-      if (m_SelectedSlot >= 0 && m_SelectedSlot < int32_t(kSaveSlotCount)) {
-        m_pList->m_State = kListOpenStart;
-        m_pList->m_StartRow = m_SelectedSlot;
-      }
+      if (m_SelectedSlot >= 0 && m_SelectedSlot < int32_t(kSaveSlotCount)) m_pList->FanFromRow(m_SelectedSlot);
       m_pList->OpenAt(kListX, kListY, kListZ);
       m_pList->m_bDimmer = 1;
       m_pList->SetActive(1);
@@ -601,7 +588,7 @@ uint32_t SaveLoadPanel::FrameMove() {
       if (dialog && dialog->GetResult(nullptr)) break;
       // The write went to a temporary file, so the slot's old file is
       // intact: the row shows what the file holds, not an empty slot.
-      m_Files.ReadSaveSlot(uint32_t(m_SelectedSlot));
+      (void)m_Files.ReadSaveSlot(uint32_t(m_SelectedSlot));
       m_bRefreshRow = 1;
       m_State = 21;
       break;
@@ -633,7 +620,7 @@ uint32_t SaveLoadPanel::FrameMove() {
       GameData* live = LiveData();
       const uint32_t hr = live ? m_Files.WriteSaveSlot(slot, -1, 0, 1, *live) : kFail;
       // The row shows the file as it stands: a failed delete keeps the record.
-      m_Files.ReadSaveSlot(slot);
+      (void)m_Files.ReadSaveSlot(slot);
       m_bRefreshRow = 1;
       if (hr == 0) m_Outcome = kOutcomeDeleted;
       m_State = 21;

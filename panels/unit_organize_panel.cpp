@@ -212,6 +212,17 @@ void UnitOrganizePanel::ShowRow(uint32_t row, uint32_t flag) {
     for (uint32_t s = 0; s < 6; ++s) ShowSprite(m_pSprite[kLayerFirst[row][layer] + s], flag);
 }
 
+// With the entries filled: laid out, the second row shown or not, and
+// the opening started with nothing changed yet.
+uint32_t UnitOrganizePanel::StartOpening(uint32_t secondRow) {
+  Layout();
+  ShowRow(1, secondRow);
+  m_Step = kOrganizeOpening;
+  m_Counter = 0;
+  m_bChanged = 0;
+  return 0;
+}
+
 uint32_t UnitOrganizePanel::ShowUnit(UnitRecord* unit, int32_t side) {
   if (!unit) {
     if (m_pStatus) m_pStatus->Show(0);
@@ -231,12 +242,7 @@ uint32_t UnitOrganizePanel::ShowUnit(UnitRecord* unit, int32_t side) {
     m_Recorded[s] = unit->ships[s];
     m_Recorded[6 + s] = kNone;
   }
-  Layout();
-  ShowRow(1, 0);
-  m_Step = kOrganizeOpening;
-  m_Counter = 0;
-  m_bChanged = 0;
-  return 0;
+  return StartOpening(0);
 }
 
 uint32_t UnitOrganizePanel::ShowFacility(FacilityRecord* facility) {
@@ -260,12 +266,7 @@ uint32_t UnitOrganizePanel::ShowFacility(FacilityRecord* facility) {
                      m_Z + 0.001f, 1, 0);
     m_pStatus->Show(0);
   }
-  Layout();
-  ShowRow(1, 0);
-  m_Step = kOrganizeOpening;
-  m_Counter = 0;
-  m_bChanged = 0;
-  return 0;
+  return StartOpening(0);
 }
 
 uint32_t UnitOrganizePanel::ShowTwoUnits(UnitRecord* a, UnitRecord* b) {
@@ -284,12 +285,7 @@ uint32_t UnitOrganizePanel::ShowTwoUnits(UnitRecord* a, UnitRecord* b) {
       m_Recorded[r * 6 + s] = m_pUnit[r]->ships[s];
       PickFirst(r, s, kPlayerSide);
     }
-  Layout();
-  ShowRow(1, 1);
-  m_Step = kOrganizeOpening;
-  m_Counter = 0;
-  m_bChanged = 0;
-  return 0;
+  return StartOpening(1);
 }
 
 uint32_t UnitOrganizePanel::SetActive(uint32_t flag) {

@@ -102,6 +102,7 @@ private:
   void FillEntry(SlotEntry& e, uint8_t ship, int32_t side);
   void PickFirst(uint32_t row, uint32_t slot, int32_t side);
   void ShowRow(uint32_t row, uint32_t flag);
+  uint32_t StartOpening(uint32_t secondRow);
   void ShowCommandButtons();
   void HideCommandButtons();
   void WriteBack();

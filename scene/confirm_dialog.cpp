@@ -240,16 +240,8 @@ uint32_t ConfirmDialog::Build() {
       looks[0][k] = FrameOf(sheet, p.group0X, kButtonSheetY + kLookStep * float(k));
       looks[1][k] = FrameOf(sheet, p.group1X, kButtonSheetY + kLookStep * float(k));
     }
-    Button* b = CreateButton(m_pOwner, &looks[0][kLookLit], p.x, p.y, kButtonZ, kButtonW, kButtonH);
+    Button* b = CreateButtonWithLooks(m_pOwner, looks, p.x, p.y, kButtonZ, kButtonW, kButtonH);
     if (!b) return plat::kFail;
-    bool ok = true;
-    for (uint32_t g = 0; g < 2; ++g)
-      for (uint32_t k = 0; k < 3; ++k)
-        if (!(g == 0 && k == kLookLit)) ok = ok && b->SetLook(g, k, &looks[g][k], kButtonW, kButtonH) == 0;
-    if (!ok) {
-      DestroyButton(b);
-      return plat::kFail;
-    }
     m_pButton[i] = b;
   }
   ShowButtons(m_pButton, 4, 0);

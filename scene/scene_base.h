@@ -69,6 +69,8 @@ public:
   uint32_t RequestScript(const char* name);
   uint32_t StepScriptDriver();
   uint32_t IsScriptRequested() const { return m_bScriptRequested; }
+  // The program last requested (kept after it has ended).
+  const char* RequestedScript() const { return m_szScript; }
 
   // Texts for this frame.
   uint32_t QueueText(uint32_t font, const char* text, float x, float y, float z) override;

@@ -1,10 +1,10 @@
 // Program opcodes: the block machine (statements record a pending block
 // kind, BLOCK decides whether to enter, END where to go next), LET,
 // conditions, and the commands programs share with scenarios.
-#include <climits>
 #include <cstring>
 
 #include "platform/random.h"
+#include "script/block_machine.h"
 #include "script/script_commands.h"
 #include "script/script_logs.h"
 #include "script/script_vm.h"
@@ -12,48 +12,28 @@
 
 namespace {
 
-// A WHILE instruction: opcode, length, 20 condition bytes, trailer. END
-// jumps back this far before its BLOCK to test the condition again.
-constexpr uint32_t kWhileSize = 24;
-
 ScriptState& S() { return RunningScriptState(); }
 
-void PushIf(uint32_t state) {
-  if (S().ifDepth >= kScriptStackSize) return SetScriptFault();
-  S().ifStack[S().ifDepth++] = state;
-}
-
-// An empty if stack is ordinary, not a fault: a bare block straight after
-// a nested chain is an if block too, and its END finds the stack empty.
-uint32_t PopIf() {
-  if (S().ifDepth == 0) return 0xFFFFFFFF;
-  return S().ifStack[--S().ifDepth];
-}
+using namespace blockmachine;
 
 uint32_t OpNop() { return kStepGoOn; }
 
-void BeginIf(uint32_t holds) {
-  S().pendingKind = kBlockIf;
-  S().ifState = holds ? 0 : 1;
-  PushIf(S().ifState);
-}
-
 uint32_t OpIf() {
-  BeginIf(CompareCondition());
+  If(S(), g_ScriptArgs);
   return kStepGoOn;
 }
 
 uint32_t OpIfFlag() {
   uint32_t state = 0;
   ReadArgFlag(&state);
-  BeginIf(state);
+  BeginIf(S(), state);
   return kStepGoOn;
 }
 
 uint32_t OpElse() {
   S().pendingKind = kBlockIf;
   S().ifState = S().ifState == 1 ? 0 : 2;
-  PushIf(S().ifState);
+  PushIf(S(), S().ifState);
   return kStepGoOn;
 }
 
@@ -63,12 +43,12 @@ bool ElseIfTaken() {
   S().pendingKind = kBlockIf;
   if (S().ifState == 0) S().ifState = 2;
   if (S().ifState != 2) return false;
-  PushIf(2);
+  PushIf(S(), 2);
   return true;
 }
 
 uint32_t OpElseIf() {
-  if (!ElseIfTaken()) BeginIf(CompareCondition());
+  if (!ElseIfTaken()) BeginIf(S(), CompareCondition());
   return kStepGoOn;
 }
 
@@ -76,71 +56,23 @@ uint32_t OpElseIfFlag() {
   if (!ElseIfTaken()) {
     uint32_t state = 0;
     ReadArgFlag(&state);
-    BeginIf(state);
+    BeginIf(S(), state);
   }
   return kStepGoOn;
 }
 
 uint32_t OpWhile() {
-  S().pendingKind = kBlockLoop;
-  S().skip = CompareCondition() ? 0 : 1;
+  While(S(), g_ScriptArgs);
   return kStepGoOn;
 }
 
 uint32_t OpBlock() {
-  ScriptState& s = S();
-  if (s.pendingKind == kBlockNone && s.blockDepth > 0) s.pendingKind = kBlockPlain;
-  if (s.blockDepth >= kScriptStackSize) {
-    SetScriptFault();
-    return kStepGoOn;
-  }
-  s.blockStack[s.blockDepth++] = uint32_t(s.skip) << 4 | s.pendingKind;
-  const uint32_t end = ReadArgU32();
-  if (s.skip == 1) s.programPos = end;
-  if (s.pendingKind == kBlockIf && (s.ifState == 1 || s.ifState == 2)) s.programPos = end;
+  Block(S(), g_ScriptArgs, S().programPos);
   return kStepGoOn;
 }
 
 uint32_t OpEnd() {
-  ScriptState& s = S();
-  if (s.blockDepth == 0) {
-    SetScriptFault();
-    return kStepGoOn;
-  }
-  const uint32_t entry = s.blockStack[--s.blockDepth];
-  s.pendingKind = uint8_t(entry & 0xF);
-  s.skip = uint8_t((entry >> 4) & 0xF);
-  const uint32_t block = ReadArgU32();
-  switch (s.pendingKind) {
-    case kBlockLoop:
-      if (s.skip == 1) {
-        s.skip = 0;
-        s.pendingKind = 0;
-      } else {
-        // Underflow lands outside the buffer and the next fetch fails.
-        s.programPos = block - kWhileSize;
-      }
-      break;
-    case kBlockIf:
-      s.ifState = PopIf();
-      if (s.ifDepth == 0) s.pendingKind = 0;
-      break;
-    case kBlockPlain:
-    case kBlockMarked:
-      s.pendingKind = 0;
-      break;
-    case kBlockNone:
-    case kBlockCall:
-      if (s.callDepth == 0)
-        s.mode = kScriptEnded;
-      else
-        s.programPos = s.callStack[--s.callDepth];
-      s.skip = 0;
-      break;
-    default:
-      SetScriptFault();
-      break;
-  }
+  End(S(), g_ScriptArgs, S().programPos);
   return kStepGoOn;
 }
 
@@ -157,16 +89,7 @@ uint32_t OpCall() {
   return kStepFrameDone;
 }
 
-uint32_t OpLet() {
-  const uint32_t maxOps = ReadArgU8();
-  const uint32_t kind = ReadArgU8();
-  const uint32_t index = ReadArgU32();
-  if (kind != 2) return kStepError;
-  uint32_t value = 0;
-  if (!EvalExpression(maxOps, &value)) return kStepError;
-  StoreScriptVar(index, value);
-  return kStepGoOn;
-}
+uint32_t OpLet() { return Let(g_ScriptArgs); }
 
 uint32_t OpMark() {
   S().pendingKind = kBlockMarked;
@@ -453,23 +376,6 @@ const ScriptHandler kProgramCommands[6] = {
 
 const ScriptTables kProgramTables = {kProgramCore, 49, kProgramCommands, 6};
 
-// Signed 32-bit arithmetic with every undefined case refused.
-bool Apply(char op, uint32_t b, uint32_t a, uint32_t* out) {
-  const int32_t sb = int32_t(b), sa = int32_t(a);
-  switch (op) {
-    case '+': *out = b + a; return true;
-    case '-': *out = b - a; return true;
-    case '*': *out = b * a; return true;
-    case '/':
-    case '%':
-      if (sa == 0 || (sb == INT32_MIN && sa == -1)) return false;
-      *out = uint32_t(op == '/' ? sb / sa : sb % sa);
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 const ScriptTables& ProgramTables() { return kProgramTables; }
@@ -477,79 +383,9 @@ const ScriptTables& ProgramTables() { return kProgramTables; }
 uint32_t ORB_Random(uint32_t n) { return n ? uint32_t(plat::Rand()) % n : 0; }
 uint32_t ORB_IsReady() { return 1; }
 
-uint32_t CompareCondition() {
-  const int32_t a = int32_t(ReadArgValue());
-  const uint32_t op = ReadArgU32();
-  const int32_t b = int32_t(ReadArgValue());
-  switch (op) {
-    case 0: return a == b;
-    case 1: return a != b;
-    case 2: return a >= b;
-    case 3: return a > b;
-    case 4: return a <= b;
-    case 5: return a < b;
-    default: return 0;
-  }
-}
+uint32_t CompareCondition() { return Compare(g_ScriptArgs); }
 
-// Reads the postfix codes straight from the instruction's arguments with
-// a cursor of its own, handed back at the end.
-bool EvalExpression(uint32_t maxOperators, uint32_t* result) {
-  ScriptArgs& args = g_ScriptArgs;
-  const uint8_t* const bytes = args.bytes;
-  const uint32_t length = args.length;
-  uint8_t at = args.cursor;
-  auto u8 = [&]() -> uint8_t {
-    const uint8_t i = at++;
-    return i < length ? bytes[i] : 0;
-  };
-  auto u32 = [&]() -> uint32_t {
-    if (uint32_t(at) + 4 <= length) {
-      const uint8_t* p = bytes + at;
-      at = uint8_t(at + 4);
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(u8()) << (8 * i);
-    return v;
-  };
-  auto end = [&](bool ok) {
-    args.cursor = at;
-    return ok;
-  };
-  uint32_t stack[255];
-  uint32_t depth = 0;
-  uint32_t operators = 0;
-  for (;;) {
-    const uint8_t code = u8();
-    switch (code) {
-      case 0:
-        if (depth == 0) return end(false);
-        *result = stack[depth - 1];
-        return end(true);
-      case 1:
-      case 2: {
-        const uint32_t v = u32();
-        if (depth >= 255) return end(false);
-        stack[depth++] = code == 1 ? v : GetScriptVar(v);
-        break;
-      }
-      case 3: {
-        if (++operators > maxOperators) return end(false);
-        const char op = char(u8());
-        if (depth < 2) return end(false);
-        const uint32_t a = stack[--depth];
-        const uint32_t b = stack[--depth];
-        uint32_t r = 0;
-        if (!Apply(op, b, a, &r)) return end(false);
-        stack[depth++] = r;
-        break;
-      }
-      default:
-        return end(false);
-    }
-  }
-}
+bool EvalExpression(uint32_t maxOperators, uint32_t* result) { return Evaluate(g_ScriptArgs, maxOperators, result); }
 
 uint32_t CmdPageSetup() {
   const uint32_t lines = ReadArgU32();

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "engine/vlt.h"
+#include "script/block_machine.h"
 #include "script/script_commands.h"
 #include "script/script_logs.h"
 
@@ -201,9 +202,103 @@ uint32_t StartHostScenario(const char* fullName, uint32_t value) {
 
 bool HostScenarioRunning() { return g_HostScenario; }
 
+namespace {
+
+// What the program runner leaves to the step loop.
+constexpr uint32_t kRunDispatch = 0x100;  // an instruction is fetched for its table handler
+constexpr uint32_t kRunRecheck = 0x101;   // the loop's checks come first (budget, mode)
+
+// Runs program instructions from the program position. The block
+// machine's instructions run here with the position in a local; the
+// fetched instruction's records (its offset, opcode, trailer, arguments)
+// are written back only when the loop leaves, as nothing else reads them
+// in between. count: instructions run this frame, advanced as the step
+// loop would. Returns kRunDispatch with *opcode fetched, kRunRecheck, or a
+// step result to end the frame with.
+uint32_t RunProgram(uint32_t& count, uint32_t* opcode) {
+  using namespace blockmachine;
+  ScriptState& s = g_State;
+  const uint8_t* const code = g_Program;
+  const uint32_t size = g_ProgramSize;
+  uint32_t pos = s.programPos;
+  bool fetched = false;
+  uint32_t offset = 0, op = 0;
+  uint8_t trailer = 0;
+  ScriptArgs args;
+  auto writeBack = [&] {
+    s.programPos = pos;
+    if (!fetched) return;
+    g_InstrOffset = offset;
+    s.instrOffset = offset;
+    s.instrOpcode = uint16_t(op);
+    s.instrTrailer = trailer;
+    g_ScriptArgs = args;
+    g_InstrArgsPending = true;
+  };
+  for (;; ++count) {
+    if (count >= kScriptFrameBudget) {
+      writeBack();
+      return kRunRecheck;
+    }
+    if (pos > size || size - pos < 4 || size - pos - 4 < code[pos + 2]) {
+      writeBack();
+      g_InstrOffset = pos;
+      s.instrOffset = pos;
+      return Faulted();
+    }
+    const uint32_t n = code[pos + 2];
+    fetched = true;
+    offset = pos;
+    op = uint32_t(code[pos]) | uint32_t(code[pos + 1]) << 8;
+    args = ScriptArgs{code + pos + 3, n, 0};
+    trailer = args.bytes[n];
+    pos += n + 4;
+    if (s.skip && op != kOpBlock && op != kOpEnd) continue;
+    switch (op) {
+      case kOpIf:
+        If(s, args);
+        break;
+      case kOpBlock:
+        Block(s, args, pos);
+        break;
+      case kOpEnd:
+        End(s, args, pos);
+        break;
+      case kOpWhile:
+        While(s, args);
+        break;
+      case kOpLet: {
+        ScriptArgs let = args;  // what is handed out of line; args stays in registers
+        const uint32_t r = Let(let);
+        args.cursor = let.cursor;
+        if (r != kStepGoOn && !g_Fault) {
+          writeBack();
+          return kStepError;
+        }
+        break;
+      }
+      default:
+        writeBack();
+        *opcode = op;
+        return kRunDispatch;
+    }
+    if (g_Fault) {
+      writeBack();
+      return Faulted();
+    }
+    if (s.mode != kScriptProgram) {
+      ++count;
+      writeBack();
+      return kRunRecheck;
+    }
+  }
+}
+
+}  // namespace
+
 uint32_t StepScript() {
-  const ScriptTables* const tables[2] = {&ProgramTables(), &ScenarioTables()};
-  for (uint32_t count = 0;; ++count) {
+  const ScriptTables& scenario = ScenarioTables();
+  for (uint32_t count = 0;;) {
     if (count >= kScriptFrameBudget) return Faulted();
     if (g_HostScenario && g_State.mode != kScriptScenario) {
       g_HostScenario = false;
@@ -216,14 +311,22 @@ uint32_t StepScript() {
     } else {
       if (g_State.mode > kScriptEnded) return Faulted();
       uint32_t opcode = 0;
-      if (!Fetch(&opcode)) return Faulted();
-      if (g_State.mode == kScriptProgram && g_State.skip && opcode != 3 && opcode != 4) continue;
-      ScriptHandler handler = Lookup(*tables[g_State.mode == kScriptProgram ? 0 : 1], opcode);
+      ScriptHandler handler;
+      if (g_State.mode == kScriptProgram) {
+        const uint32_t run = RunProgram(count, &opcode);
+        if (run == kRunRecheck) continue;
+        if (run != kRunDispatch) return run;
+        handler = Lookup(ProgramTables(), opcode);
+      } else {
+        if (!Fetch(&opcode)) return Faulted();
+        handler = Lookup(scenario, opcode);
+      }
       if (!handler) return Faulted();
       result = handler();
     }
     if (g_Fault) return Faulted();
     if (result != kStepGoOn) return result <= kStepError ? result : Faulted();
+    ++count;
   }
 }
 

@@ -209,14 +209,13 @@ struct ScriptArgs {
 extern ScriptArgs g_ScriptArgs;
 
 // Argument readers: little-endian at a one-byte cursor; bytes past the
-// instruction's arguments read as zero.
-inline uint8_t ReadArgU8() {
-  ScriptArgs& a = g_ScriptArgs;
+// instruction's arguments read as zero. Over given arguments, or over the
+// running instruction's.
+inline uint8_t ReadArgU8(ScriptArgs& a) {
   const uint8_t at = a.cursor++;
   return at < a.length ? a.bytes[at] : 0;
 }
-inline uint32_t ReadArgU32() {
-  ScriptArgs& a = g_ScriptArgs;
+inline uint32_t ReadArgU32(ScriptArgs& a) {
   const uint32_t at = a.cursor;
   if (at + 4 <= a.length) {
     const uint8_t* p = a.bytes + at;
@@ -224,18 +223,21 @@ inline uint32_t ReadArgU32() {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   }
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(ReadArgU8()) << (8 * i);
+  for (int i = 0; i < 4; ++i) v |= uint32_t(ReadArgU8(a)) << (8 * i);
   return v;
 }
+inline uint32_t ReadArgValue(ScriptArgs& a) {
+  const uint32_t kind = ReadArgU32(a);
+  const uint32_t v = ReadArgU32(a);
+  return kind == 2 ? GetScriptVar(v) : v;
+}
+inline uint8_t ReadArgU8() { return ReadArgU8(g_ScriptArgs); }
+inline uint32_t ReadArgU32() { return ReadArgU32(g_ScriptArgs); }
 // Copies a u32-counted string into dst (cap bytes, zero-terminated) and
 // returns its length. A length past the instruction's arguments, or that
 // does not fit dst, marks the instruction malformed and yields "".
 uint32_t ReadArgString(char* dst, uint32_t cap);
-inline uint32_t ReadArgValue() {
-  const uint32_t kind = ReadArgU32();
-  const uint32_t v = ReadArgU32();
-  return kind == 2 ? GetScriptVar(v) : v;
-}
+inline uint32_t ReadArgValue() { return ReadArgValue(g_ScriptArgs); }
 uint32_t ReadArgVar(uint32_t* value = nullptr);   // returns the index
 uint32_t ReadArgFlag(uint32_t* state = nullptr);  // returns the flag index
 uint32_t ArgCursor();

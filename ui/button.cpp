@@ -87,6 +87,27 @@ Button* CreateButton(GraphicsSystem* owner, const SpriteFrame* frame, float x, f
   return b;
 }
 
+Button* CreateButtonWithLooks(GraphicsSystem* owner, const SpriteFrame (&looks)[2][3], float x, float y, float z,
+                              float width, float height) {
+  Button* b = CreateButton(owner, &looks[0][kLookLit], x, y, z, width, height);
+  if (!b) return nullptr;
+  for (uint32_t g = 0; g < 2; ++g)
+    for (uint32_t k = 0; k < 3; ++k) {
+      if (g == 0 && k == kLookLit) continue;
+      if (b->SetLook(g, k, &looks[g][k], width, height) != 0) {
+        DestroyButton(b);
+        return nullptr;
+      }
+    }
+  return b;
+}
+
+Button* CreateButtonWithLooks(GraphicsSystem* owner, const SpriteFrame (&looks)[3], float x, float y, float z,
+                              float width, float height) {
+  const SpriteFrame both[2][3] = {{looks[0], looks[1], looks[2]}, {looks[0], looks[1], looks[2]}};
+  return CreateButtonWithLooks(owner, both, x, y, z, width, height);
+}
+
 Button* CreateButtonFromPng(GraphicsSystem* owner, const char* archivePath, const char* memberName, float x, float y,
                             float z, plat::Texture* texture) {
   if (!owner) return nullptr;

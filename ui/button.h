@@ -101,6 +101,13 @@ Button* CreateButton(GraphicsSystem* owner, const SpriteFrame* frame, float x, f
                      float height);
 Button* CreateButtonFromPng(GraphicsSystem* owner, const char* archivePath, const char* memberName, float x, float y,
                             float z, plat::Texture* texture);
+// A button with all six looks: looks[group][look], the lit look of group 0
+// the first picture; the second form shows the same three looks in both
+// groups. Null as CreateButton, or when a look cannot be set.
+Button* CreateButtonWithLooks(GraphicsSystem* owner, const SpriteFrame (&looks)[2][3], float x, float y, float z,
+                              float width, float height);
+Button* CreateButtonWithLooks(GraphicsSystem* owner, const SpriteFrame (&looks)[3], float x, float y, float z,
+                              float width, float height);
 void DestroyButton(Button* button);
 
 // Enter, keypad Enter or the left button newly pressed.

@@ -54,6 +54,11 @@ public:
   uint32_t Render();
 
   uint32_t OpenAt(float x, float y, float z);
+  // The rows fan out again from `row` (kept inside the list when they open).
+  void FanFromRow(int32_t row) {
+    m_State = kListOpenStart;
+    m_StartRow = row;
+  }
   uint32_t SetPosition(float x, float y, float z);
   uint32_t SetVisibleRows(uint32_t n);
   uint32_t SetActive(uint32_t flag);

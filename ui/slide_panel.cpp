@@ -74,6 +74,17 @@ SlideMenu* CreateSlideMenu(const SlideMenuDesc* desc, float depth) {
   return m;
 }
 
+SlideMenuDesc SlideMenuOf(Sprite* header, Sprite* altHeader, std::initializer_list<Button*> buttons) {
+  SlideMenuDesc d;
+  d.pHeader = header;
+  d.pAltHeader = altHeader;
+  for (Button* b : buttons) {
+    if (d.count == kSlideMenuPlaces) break;
+    d.pButtons[d.count++] = b;
+  }
+  return d;
+}
+
 void DestroySlideMenu(SlideMenu* menu) { delete menu; }
 
 uint32_t ToggleSlideMenu(SlideMenu* menu, uint32_t start) {

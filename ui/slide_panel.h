@@ -5,6 +5,7 @@
 // them owns what it moves; the owner makes, steps, draws and destroys it.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 class Button;
 class Sprite;
@@ -77,6 +78,10 @@ struct SlideTimer {
 // Null for a null description, a busy button, or no memory. The menu
 // starts out and still; its owner frees it with DestroySlideMenu (or delete).
 SlideMenu* CreateSlideMenu(const SlideMenuDesc* desc, float depth);
+// The description of a side menu: its header, the header's variant for the
+// other look (or null), and its buttons in the first places; extra
+// buttons beyond the places are left out.
+SlideMenuDesc SlideMenuOf(Sprite* header, Sprite* altHeader, std::initializer_list<Button*> buttons);
 void DestroySlideMenu(SlideMenu* menu);
 uint32_t ToggleSlideMenu(SlideMenu* menu, uint32_t start);
 uint32_t AnimateSlideMenu(SlideMenu* menu, uint32_t keepBusy);

@@ -198,17 +198,9 @@ uint32_t SystemMenu::Build() {
     const ButtonPlace& b = kButtons[i];
     SpriteFrame looks[3];
     for (int k = 0; k < 3; ++k) looks[k] = FrameOf(sheet, b.w, b.h, b.sheetX, b.sheetY + b.step * float(k));
-    Button* button = CreateButton(m_pOwner, &looks[kLookLit], b.x, b.y, b.z, b.w, b.h);
-    if (!button) return plat::kFail;
     // Both picture groups show the same pictures.
-    bool ok = true;
-    for (uint32_t g = 0; g < 2; ++g)
-      for (uint32_t k = 0; k < 3; ++k)
-        if (!(g == 0 && k == kLookLit)) ok = ok && button->SetLook(g, k, &looks[k], b.w, b.h) == 0;
-    if (!ok) {
-      DestroyButton(button);
-      return plat::kFail;
-    }
+    Button* button = CreateButtonWithLooks(m_pOwner, looks, b.x, b.y, b.z, b.w, b.h);
+    if (!button) return plat::kFail;
     m_pButton[i] = button;
   }
   m_pLeave[0] = m_pButton[0];

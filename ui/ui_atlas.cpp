@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/texture_table.h"
 #include "platform/gfx_device.h"
 #include "ui/ui_context.h"
 
@@ -80,6 +81,17 @@ Sprite* SheetSprite(GraphicsSystem* owner, uint32_t sheetIndex, const UiRect& re
 
 const UiRect (&UiAtlas)[kUiAtlasCount] = kAtlas.r;
 const UiRect (&MsgIconTable)[kMsgIconCount] = kIcons.r;
+
+uint32_t LoadSpriteSheet(SpriteSheet& sheet, const char* archivePath, const char* memberName) {
+  if (sheet.pTexture) return 0;
+  uint32_t w = 0, h = 0;
+  float tw = 0, th = 0;
+  if (GetPngSize(archivePath, memberName, &w, &h, &tw, &th) != 0) return plat::kFail;
+  sheet.pTexture = EntryTexture(memberName, archivePath);
+  if (!sheet.pTexture) return plat::kFail;
+  sheet.size = {w, h, tw, th};
+  return 0;
+}
 
 void RectCorners(const SheetSize& size, const UiRect& rect, Point2 out[4]) {
   float tw = size.texWidth, th = size.texHeight;

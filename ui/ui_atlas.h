@@ -34,6 +34,10 @@ extern const UiRect (&MsgIconTable)[kMsgIconCount];
 // The four corners of rect on a sheet (pixels over the power-of-two
 // texture size; a sheet without a size gives zeros).
 void RectCorners(const SheetSize& size, const UiRect& rect, Point2 out[4]);
+// A sheet from an archive member, once: a sheet with a texture is kept as
+// it is. Fails, leaving the sheet empty, when the picture's size or its
+// texture cannot be had.
+uint32_t LoadSpriteSheet(SpriteSheet& sheet, const char* archivePath, const char* memberName);
 
 // Rectangle index of a caller's table of count rectangles: out receives
 // the four pairs (u0 v0 u1 v1 u2 v2 u3 v3); width, height and frame are

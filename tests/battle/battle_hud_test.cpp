@@ -225,7 +225,9 @@ TEST_F(BattleHudTest, SettingZeroSwapsOnlyThePicturesWithAlternates) {
         EXPECT_EQ(now, hud.GetTexture(s)) << n;
         ++repointed;
       }
-    if (had[n] != old[0] && had[n] != old[3] && had[n] != old[16]) EXPECT_EQ(now, had[n]) << n;
+    if (had[n] != old[0] && had[n] != old[3] && had[n] != old[16]) {
+      EXPECT_EQ(now, had[n]) << n;
+    }
   }
   EXPECT_GT(repointed, 50u);
   // Every look of the buttons on the alternates.

@@ -177,7 +177,9 @@ TEST(BattleWhole, SeededThreeOnThreeKeepsItsInvariants) {
         ASSERT_LE(std::fabs(u->m_fY), 8.0f) << slot;
       }
       for (const ArmsWork& a : core.m_ArmsWorks)
-        if (a.m_bActive) ASSERT_TRUE(std::isfinite(a.m_fX) && std::fabs(a.m_fX) <= 8.5f && std::fabs(a.m_fY) <= 8.5f);
+        if (a.m_bActive) {
+          ASSERT_TRUE(std::isfinite(a.m_fX) && std::fabs(a.m_fX) <= 8.5f && std::fabs(a.m_fY) <= 8.5f);
+        }
       for (const ShipData& s : rig.Data().ownShips) ASSERT_LE(s.stats.strength.cur, s.stats.strength.max);
       for (const ShipData& s : rig.Data().enemyShips) ASSERT_LE(s.stats.strength.cur, s.stats.strength.max);
       const bool now = core.m_nPhase == kPhaseEngage && core.m_nEngageStep == 2 && core.m_nEngageType == kEngageFleets &&

@@ -1,15 +1,24 @@
 // The supply phase on the map fixture: the level chosen on the supply
 // panel, the transfer over frames, the refill question, the enemy side,
-// a scene made anew in the middle and a side command during the question.
+// a scene made anew in the middle and side commands during the question.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "campaign/item_use_window.h"
 #include "campaign/strategy_scene.h"
+#include "panels/save_load_panel.h"
 #include "panels/unit_panel.h"
 #include "platform/sjis.h"
 #include "scene/confirm_dialog.h"
+#include "script/message_window.h"
 #include "tests/kit/map_scene_fixture.h"
+#include "tests/kit/png_writer.h"
+#include "tests/kit/saveload_members.h"
+#include "tests/kit/vlt_writer.h"
 #include "ui/button.h"
+#include "ui/list_window.h"
 #include "ui/slide_panel.h"
 
 namespace {
@@ -94,6 +103,19 @@ protected:
     ClickAt(x, y);
     return RunUntil([&] { return !scene->m_pConfirm->IsOpen(); });
   }
+  // The save panel's pictures beside the map's, for a save command.
+  void AddSaveLoadPictures() {
+    kit::VltWriter data;
+    data.Add("sys\\strategy.png", kit::SolidPng(1024, 512, 0xFF406080));
+    data.Add("bg\\bg000.png", kit::SolidPng(800, 600, 0xFF101020));
+    kit::AddSaveLoadMembers(data);
+    ASSERT_TRUE(data.WriteTo(plat::HostPath("data\\data.vlt")));
+  }
+  float MarkerY() {
+    float x = 0, y = 0, z = 0;
+    scene->m_SupplyMarker.pSprite->GetPosition(&x, &y, &z);
+    return y;
+  }
   ShipData& Own(uint32_t slot) { return game.data.ownShips[game.data.ownUnits[0].ships[slot]]; }
   ShipData& Enemy() { return game.data.enemyShips[game.data.enemyUnits[0].ships[0]]; }
   bool HexBlinks(uint32_t x, uint32_t y) { return (scene->GetHexCell(x, y)->flags & kLookBlinkColour) != 0; }
@@ -143,8 +165,11 @@ TEST_F(SupplyPhaseTest, LevelOneSuppliesOverFramesThenTheRefill) {
   EXPECT_EQ(Own(0).stats.strength.cur, 100);
   EXPECT_EQ(Own(1).stats.cargo[0].cur, 50);
   EXPECT_STREQ(scene->m_pConfirm->Line(0), plat::SJ("施設から補給艦に、資材を補充します。"));
+  EXPECT_EQ(scene->m_pUnitPanel->Slot(0).state, kUnitSlotFlashing) << "a hold to fill";
   ASSERT_TRUE(Answer(0));
   ASSERT_TRUE(RunUntil([&] { return Phase() != kSupply; }, 2000));
+  EXPECT_EQ(scene->m_pUnitPanel->Slot(0).state, kUnitSlotNormal);
+  EXPECT_FALSE(HexBlinks(2, 2));
   EXPECT_EQ(Own(1).stats.cargo[1].cur, 50);  // half its hold of 101
   EXPECT_EQ(game.data.facilities[0].stats.cargo[1].cur, 450);
   EXPECT_EQ(Enemy().stats.strength.cur, 60);
@@ -161,8 +186,13 @@ TEST_F(SupplyPhaseTest, NoToTheRefillSkipsItAndTheEnemyIsStillServed) {
   Own(0).stats.strength = {100, 100};  // nothing to supply: straight to the refill
   MakeScene(0);
   ASSERT_TRUE(RunUntil([&] { return Sub() == 15; }));
+  // The refill's hex and the unit with a hold to fill flash meanwhile.
+  EXPECT_TRUE(HexBlinks(2, 2));
+  EXPECT_EQ(scene->m_pUnitPanel->Slot(0).state, kUnitSlotFlashing);
+  EXPECT_TRUE(scene->m_bFacilityPanelShown[0]);
   ASSERT_TRUE(Answer(1));
   ASSERT_TRUE(RunUntil([&] { return Phase() != kSupply; }));
+  EXPECT_EQ(scene->m_pUnitPanel->Slot(0).state, kUnitSlotNormal);
   EXPECT_EQ(Own(1).stats.cargo[1].cur, 0);
   EXPECT_EQ(game.data.facilities[0].stats.cargo[1].cur, 500);
   EXPECT_EQ(Enemy().stats.strength.cur, 60);
@@ -221,6 +251,100 @@ TEST_F(SupplyPhaseTest, ASideCommandDuringTheQuestionAsksItAgain) {
   EXPECT_FALSE(scene->m_SupplyMarker.flags & kLookHidden);
   ASSERT_TRUE(RunUntil([&] { return Sub() == 13 && scene->m_pConfirm->IsOpen(); }));
   EXPECT_STREQ(scene->m_pConfirm->Line(0), plat::SJ("この設定で補給を行います。"));
+}
+
+TEST_F(SupplyPhaseTest, ASaveDuringTheQuestionSlidesThePanelOutAndBackAndAsksAgain) {
+  SetUpMap();
+  MakeScene(0);
+  AddSaveLoadPictures();
+  ASSERT_TRUE(ReadNotice(59));
+  ASSERT_TRUE(ClickLevel(1));
+  ASSERT_TRUE(RunUntil([&] { return Sub() == 13 && scene->m_pConfirm->State() == kDialogInput; }));
+  float bx = 0, by = 0;
+  scene->GetSupplyButtonPosition(1, &bx, &by);
+  ASSERT_FLOAT_EQ(MarkerY(), by);
+  std::vector<std::string> music{scene->m_szMusic};
+  auto note = [&] {
+    if (music.back() != scene->m_szMusic) music.push_back(scene->m_szMusic);
+  };
+  // F6: the question is cancelled and stepped back, the panel slides out
+  // with its marker, the save panel opens over the save music.
+  Key(0x40, true);
+  Frame();
+  Key(0x40, false);
+  EXPECT_EQ(Sub(), 12);
+  EXPECT_TRUE(scene->Flags() & kMapSavePanel);
+  ASSERT_TRUE(RunUntil([&] {
+    note();
+    SaveLoadPanel* p = scene->m_pSaveLoad;
+    return p && p->m_State == 7 && p->List() && p->List()->m_State == kListInput;
+  }));
+  EXPECT_FALSE(scene->m_pConfirm->IsOpen());
+  EXPECT_FALSE(scene->m_bSidePanelOut);
+  EXPECT_TRUE(scene->m_SupplyMarker.flags & kLookHidden);
+  EXPECT_FALSE(scene->m_SupplyMarker.pSprite->IsShown());
+  EXPECT_EQ(music.back(), "bgm\\03.wav");
+  EXPECT_EQ(Sub(), 12) << "the phase stands still while the command runs";
+  // Esc in the slot list closes the panel; the map music, the panel and
+  // its marker come back, and the question is asked again.
+  Key(0x01, true);
+  Frame();
+  Key(0x01, false);
+  ASSERT_TRUE(RunUntil([&] {
+    note();
+    return scene->m_pSaveLoad == nullptr;
+  }));
+  EXPECT_FALSE(scene->Flags() & kMapSavePanel);
+  ASSERT_TRUE(RunUntil([&] {
+    note();
+    return scene->m_SideState == 0;
+  }));
+  EXPECT_EQ(music.back(), "bgm\\02.wav");
+  EXPECT_TRUE(scene->m_bSidePanelOut);
+  EXPECT_FALSE(scene->m_SupplyMarker.flags & kLookHidden);
+  Frame();
+  EXPECT_TRUE(scene->m_SupplyMarker.pSprite->IsShown());
+  EXPECT_FLOAT_EQ(MarkerY(), by) << "still on level 1's button";
+  ASSERT_TRUE(RunUntil([&] { return Sub() == 13 && scene->m_pConfirm->State() == kDialogInput; }));
+  EXPECT_STREQ(scene->m_pConfirm->Line(0), plat::SJ("この設定で補給を行います。"));
+  EXPECT_EQ(game.data.mapState.supplyLevel, 1);
+  // The answer given now goes on as before the command.
+  ASSERT_TRUE(Answer(0));
+  ASSERT_TRUE(ReadNotice(17));
+  ASSERT_TRUE(RunUntil([&] { return Sub() == 15; }, 2000));
+  EXPECT_EQ(Own(0).stats.strength.cur, 100);
+}
+
+TEST_F(SupplyPhaseTest, TheSideCommandsRestWhileTheSupplyIsCarriedOut) {
+  SetUpMap();
+  MakeScene(0);
+  ASSERT_TRUE(ReadNotice(59));
+  ASSERT_TRUE(ClickLevel(1));
+  ASSERT_TRUE(Answer(0));
+  // "補給を実行します。" waits for the player: F6 and F7 open nothing.
+  ASSERT_TRUE(RunUntil([&] { return Sub() == 17 && scene->m_MessageState == 22; }));
+  for (uint8_t key : {uint8_t(0x40), uint8_t(0x41)}) {
+    Key(key, true);
+    Frame();
+    Key(key, false);
+    Frames(20);
+    EXPECT_FALSE(scene->Flags() & kMapCommandBusy) << int(key);
+    EXPECT_EQ(scene->m_pSaveLoad, nullptr);
+    EXPECT_EQ(scene->m_pItemWindow, nullptr);
+    EXPECT_EQ(Sub(), 17);
+  }
+  EXPECT_STREQ(scene->m_pMessage->GetLine(0).text, plat::SJ("補給を実行します。"));
+  ASSERT_TRUE(ReadNotice(17));
+  // Nor during the transfer; the buttons come back for the refill question.
+  ASSERT_TRUE(RunUntil([&] { return Own(0).stats.strength.cur > 60; }));
+  Key(0x40, true);
+  Frame();
+  Key(0x40, false);
+  Frame();
+  EXPECT_FALSE(scene->Flags() & kMapCommandBusy);
+  ASSERT_TRUE(RunUntil([&] { return Sub() == 15; }, 2000));
+  EXPECT_EQ(Own(0).stats.strength.cur, 100);
+  EXPECT_EQ(scene->m_Buttons[1].pButton->m_State, kButtonReady) << "save, for the refill question";
 }
 
 }  // namespace

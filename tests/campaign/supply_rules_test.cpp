@@ -264,6 +264,33 @@ TEST_F(SupplyRules, RefillTakesHalfAHoldAWeekFromTheFacility) {
   EXPECT_EQ(frames, 50u);
 }
 
+TEST_F(SupplyRules, RefillMarksTheUnitsWithAHoldToFill) {
+  // Unit 0 with room in a hold, unit 1 with full holds, unit 2 without
+  // any, unit 4 with room but in a hex without stock; the facility stocks
+  // attack material.
+  UnitRecord& room = game.OwnUnit(0, 5, 5, {100, 100});
+  UnitRecord& full = game.OwnUnit(1, 5, 5, {100});
+  UnitRecord& none = game.OwnUnit(2, 5, 5, {100});
+  UnitRecord& away = game.OwnUnit(4, 7, 5, {100});
+  for (const UnitRecord* u : {&room, &full, &none, &away}) Full(Ship(d(), *u, 0).stats);
+  Full(Ship(d(), room, 1).stats);
+  Cargo(Ship(d(), room, 1).stats, 1, 10, 20);
+  Cargo(Ship(d(), full, 0).stats, 1, 20, 20);
+  Cargo(Ship(d(), away, 0).stats, 1, 0, 20);
+  FacilityRecord& f = game.Facility(2, 5, 5, 1);
+  Full(f.stats);
+  Cargo(f.stats, 1, 300, 1000);
+  Rebuild();
+  ASSERT_EQ(FindRefillHexes(d(), grid, kSupplySidePlayer, table), 1u);
+  EXPECT_EQ(table.cells[0].x, 5);
+  EXPECT_EQ(table.cells[0].shortUnits, 0b1u);
+  EXPECT_EQ(table.cells[0].facility, 2);
+  EXPECT_EQ(table.cells[0].receivers[1][0], &Ship(d(), room, 1).stats);
+  EXPECT_EQ(table.cells[0].receivers[1][1], nullptr);
+  // A supply search of the same hexes marks nobody: no ship is short.
+  EXPECT_EQ(FindSupplyHexes(d(), grid, 0, kSupplySidePlayer, table), 0u);
+}
+
 TEST_F(SupplyRules, RefillStopsWhenTheStockRunsOut) {
   UnitRecord& u = game.OwnUnit(0, 3, 8, {100, 100});
   for (uint32_t i = 0; i < 2; ++i) {

@@ -290,7 +290,9 @@ TEST_F(WeeklyTurnTest, BriefingRestoresTheViewWithoutFreezingTheBlink) {
   ASSERT_TRUE(RunUntil([&] { return !(scene->Flags() & kMapCommandBusy); }));
   EXPECT_FALSE(scene->Flags() & kMapBriefingView);
   EXPECT_EQ(scene->m_SelectedUnit, selected);
-  if (scene->m_pUnitPanel) EXPECT_EQ(scene->m_pUnitPanel->m_Selected, int32_t(selected));
+  if (scene->m_pUnitPanel) {
+    EXPECT_EQ(scene->m_pUnitPanel->m_Selected, int32_t(selected));
+  }
   EXPECT_EQ(scene->m_bFacilityPanelShown[0], 1u) << "shown again after it";
   EXPECT_EQ(scene->m_szMusic, music) << "the briefing keeps the music";
 }

@@ -311,6 +311,44 @@ TEST(Driver, AfterSceneSectionsCountFromTheScenesEntering) {
   e2e::RemoveTree(dir);
 }
 
+// Script sections count from the start or the end of the Nth run of a
+// story program: a new game's map runs "STOpening.bin" at once; the title
+// asked for at its frame 30 ends it, and the story scene follows 7 frames
+// after that end.
+TEST(Driver, AfterScriptSectionsCountFromTheProgramsStartAndEnd) {
+  std::string dir = e2e::FreshInstallation();
+  ASSERT_FALSE(dir.empty());
+  {
+    std::ofstream ev(dir + "/.run/events.txt");
+    ev << "after script STOpening.bin\n"
+          "30 scene 1\n"
+          "after script-end stopening.bin 1   # any case\n"
+          "7 scene 7\n";
+  }
+  e2e::RunResult r = e2e::RunDriver(dir, "--scene 8 --frames 200 --events .run/events.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const auto lines = SceneLines(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;  // the first scene, then the map
+  const auto map = lines[1], title = lines[2], story = lines[3];
+  EXPECT_EQ(map.second, 8);
+  EXPECT_EQ(title.second, 1);
+  EXPECT_GE(title.first, map.first + 30) << r.out;  // the program starts in the map's first frames
+  EXPECT_LE(title.first, map.first + 32) << r.out;
+  EXPECT_EQ(story, (std::pair{title.first + 7, 7})) << r.out;
+
+  // A second run that never comes fails the run; a section line without
+  // a program is refused.
+  { std::ofstream(dir + "/.run/events.txt") << "after script-end STOpening.bin 2\n5 alt-f4\n"; }
+  r = e2e::RunDriver(dir, "--scene 8 --frames 30 --events .run/events.txt");
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  EXPECT_NE(r.out.find("stopening.bin did not end 2 time(s)"), std::string::npos) << r.out;
+  for (const char* bad : {"after script\n", "after script-end\n", "after script x.bin 0\n"}) {
+    { std::ofstream(dir + "/.run/events.txt") << bad; }
+    EXPECT_EQ(e2e::RunDriver(dir, "--frames 5 --events .run/events.txt").exitCode, 2) << bad;
+  }
+  e2e::RemoveTree(dir);
+}
+
 // --missing: the members and files asked for and not found, once each,
 // with their archive; nothing of the save folder.
 TEST(Driver, MissingNamesWhatTheRunAskedForAndDidNotFind) {

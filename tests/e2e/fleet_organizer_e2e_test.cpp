@@ -253,7 +253,9 @@ TEST(FleetOrganizerE2e, ManualSeatRenameBadgeAndCommittedFinish) {
   EXPECT_EQ(d.ownUnits[1].ships[0], 4);  // the first cruiser
   EXPECT_EQ(d.ownShips[4].captain, 2);   // the character the assistant left out
   for (uint32_t s = 0; s < kOwnShipCount; ++s)
-    if (!inUnit[s]) EXPECT_EQ(d.ownShips[s].captain, kNone) << "ship " << s << " in no unit";
+    if (!inUnit[s]) {
+      EXPECT_EQ(d.ownShips[s].captain, kNone) << "ship " << s << " in no unit";
+    }
   // The new name, the imported badge and its copy.
   EXPECT_EQ(std::string(d.ownUnits[0].name), plat::Utf8ToCp932("第一ほし"));
   EXPECT_EQ(d.ownUnits[0].emblem, kImportedPicture);

@@ -38,13 +38,21 @@ std::string Events() {
       "200 key down 0x1C\n201 key up 0x1C\n215 key down 0x1C\n216 key up 0x1C\n"  // the greeting
       "260 mouse move 49 144\n262 mouse down 0\n264 mouse up 0\n266 mouse move 790 590\n"  // leave
       "320 key down 0x1C\n321 key up 0x1C\n335 key down 0x1C\n336 key up 0x1C\n";
-  // The week's event page, the week end and the movement notice.
-  for (int f = 360; f < 560; f += 20) e += std::to_string(f) + " key down 0x39\n" + std::to_string(f + 2) + " key up 0x39\n";
-  e += "600 key down 0x41\n602 key up 0x41\n"                                            // F7
-       "710 mouse move 400 140\n712 mouse down 0\n714 mouse up 0\n716 mouse move 790 590\n"  // the first row
-       "770 key down 0x1C\n771 key up 0x1C\n"                                            // yes
-       "840 key down 0x1C\n841 key up 0x1C\n855 key down 0x1C\n856 key up 0x1C\n"        // the result page
-       "940 mouse move 49 62\n942 mouse down 0\n944 mouse up 0\n946 mouse move 790 590\n";  // close
+  // The week's event (an officer of the player's unit): its page and its
+  // last wait, counted from the program's start.
+  e += "after script STChara.bin\n"
+       "240 key down 0x39\n242 key up 0x39\n270 key down 0x39\n272 key up 0x39\n";
+  // From its end: the week end and the movement notice, then the window.
+  e += "after script-end STChara.bin\n"
+       "170 key down 0x39\n172 key up 0x39\n"
+       "230 key down 0x41\n232 key up 0x41\n"                                            // F7
+       "330 capture .run/open.png\n"
+       "340 mouse move 400 140\n342 mouse down 0\n344 mouse up 0\n346 mouse move 790 590\n"  // the first row
+       "400 key down 0x1C\n401 key up 0x1C\n"                                            // yes
+       "470 key down 0x1C\n471 key up 0x1C\n485 key down 0x1C\n486 key up 0x1C\n"        // the result page
+       "560 capture .run/back.png\n"
+       "570 mouse move 49 62\n572 mouse down 0\n574 mouse up 0\n576 mouse move 790 590\n"  // close
+       "710 capture .run/after.png\n";
   return e;
 }
 
@@ -57,9 +65,7 @@ TEST(ItemUseE2e, F7DuringMovementUsesAnItemAndCloses) {
   std::ofstream(dir + "/.run/events.txt") << Events();
   const std::string open = dir + "/.run/open.png", back = dir + "/.run/back.png", after = dir + "/.run/after.png";
   const std::string dump = dir + "/.run/gamedata.bin";
-  const e2e::RunResult r = e2e::RunDriver(dir, "--load 0 --scene 8 --frames 1100 --events .run/events.txt --dump 8:" +
-                                                   dump + " --capture 700:" + open + " --capture 930:" + back +
-                                                   " --capture 1080:" + after);
+  const e2e::RunResult r = e2e::RunDriver(dir, "--load 0 --scene 8 --frames 1600 --events .run/events.txt --dump 8:" + dump);
   ASSERT_EQ(r.exitCode, 0) << r.out;
   Shot a, b, c;
   ASSERT_TRUE(e2e::ReadRgb(open, a.rgb, a.w, a.h));

@@ -61,19 +61,21 @@ const char* const kEvents =
     "660 key down 0x1C\n661 key up 0x1C\n675 key down 0x1C\n676 key up 0x1C\n"
     "760 mouse move 49 144\n762 mouse down 0\n764 mouse up 0\n766 mouse move 790 590\n"  // leave
     "820 key down 0x1C\n821 key up 0x1C\n835 key down 0x1C\n836 key up 0x1C\n"
-    // The week's event page, the week end and the next week's movement
-    // notice, read with Space.
-    "860 key down 0x39\n862 key up 0x39\n880 key down 0x39\n882 key up 0x39\n"
-    "900 key down 0x39\n902 key up 0x39\n920 key down 0x39\n922 key up 0x39\n"
-    "940 key down 0x39\n942 key up 0x39\n960 key down 0x39\n962 key up 0x39\n"
-    "980 key down 0x39\n982 key up 0x39\n1000 key down 0x39\n1002 key up 0x39\n"
-    "1020 key down 0x39\n1022 key up 0x39\n1040 key down 0x39\n1042 key up 0x39\n"
-    "1100 key down 0x4F\n1102 key up 0x4F\n"  // keypad 1: unit 0
-    "1120 key down 0x3D\n1122 key up 0x3D\n"  // F3
-    "1180 mouse move 366 339\n1184 mouse down 0\n1188 mouse move 420 300\n1192 mouse move 464 275\n1196 mouse up 0\n"
-    "1200 mouse move 790 590\n"
-    "1210 mouse move 615 508\n1212 mouse down 0\n1214 mouse up 0\n"  // confirm
-    "1280 mouse move 316 339\n1282 mouse down 0\n1284 mouse up 0\n";  // yes
+    // The week's event (an officer of the player's unit, whose page and
+    // its last wait are read with Space), counted from the program's start.
+    "after script STChara.bin\n"
+    "240 key down 0x39\n242 key up 0x39\n270 key down 0x39\n272 key up 0x39\n"
+    // After it: the week end and the next week's movement notice, read
+    // with Space, then the unit organisation, counted from its end.
+    "after script-end STChara.bin\n"
+    "170 key down 0x39\n172 key up 0x39\n"
+    "230 key down 0x4F\n232 key up 0x4F\n"  // keypad 1: unit 0
+    "250 key down 0x3D\n252 key up 0x3D\n"  // F3
+    "300 capture .run/org.png\n"
+    "310 mouse move 366 339\n314 mouse down 0\n318 mouse move 420 300\n322 mouse move 464 275\n326 mouse up 0\n"
+    "330 mouse move 790 590\n"
+    "340 mouse move 615 508\n342 mouse down 0\n344 mouse up 0\n"  // confirm
+    "410 mouse move 316 339\n412 mouse down 0\n414 mouse up 0\n";  // yes
 
 TEST(CampaignPanels, TradeAndUnitOrganisationFromTheSampleSave) {
   const std::string dir = e2e::FreshInstallation();
@@ -85,9 +87,8 @@ TEST(CampaignPanels, TradeAndUnitOrganisationFromTheSampleSave) {
   std::ofstream(dir + "/.run/events.txt") << kEvents;
   const std::string board = dir + "/.run/board.png", lamps = dir + "/.run/lamps.png", org = dir + "/.run/org.png";
   const std::string dump = dir + "/.run/gamedata.bin";
-  e2e::RunResult r = e2e::RunDriver(dir, "--load 0 --scene 8 --frames 1400 --events .run/events.txt --save 1 --dump 8:" +
-                                             dump + " --capture 450:" + board + " --capture 580:" + lamps +
-                                             " --capture 1170:" + org);
+  e2e::RunResult r = e2e::RunDriver(dir, "--load 0 --scene 8 --frames 1800 --events .run/events.txt --save 1 --dump 8:" +
+                                             dump + " --capture 450:" + board + " --capture 580:" + lamps);
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(e2e::FileSize(dump), 345140);
 

@@ -3,12 +3,15 @@
 // campaign's plan: every stage opens (a title, the start hex on a player
 // facility, one enemy unit), and stage 1a is the short first operation
 // whose first week has a battle beside a depot that then supplies the
-// unit and refills its supply ship.
+// unit and refills its supply ship; and the story events, each of which
+// marks the counter entry that lets it fire, so it fires once.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "campaign/hex_grid.h"
 #include "gamedata/game_data.h"
@@ -18,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/e2e/e2e_util.h"
+#include "tests/e2e/stage_save.h"
 
 namespace {
 
@@ -137,6 +141,72 @@ TEST(SampleStages, StageOneAIsAShortOperationWithASupplyCaseInItsFirstWeek) {
     if (!ship.absent && ship.stats.cargo[0].max && ship.stats.cargo[1].max && ship.stats.cargo[2].max)
       supplyShip = true;
   EXPECT_TRUE(supplyShip);
+}
+
+// The story counter entries a scenario increments (scenario command 0x4B:
+// array, index), read from its bytecode.
+std::vector<std::pair<uint32_t, uint32_t>> CountedEntries(const std::vector<uint8_t>& b) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  auto u32 = [&](size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+  };
+  for (size_t at = 0; at + 4 <= b.size();) {
+    const uint32_t op = uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+    const size_t len = b[at + 2];
+    if (at + 4 + len > b.size()) break;
+    if (op == 0x4B && len == 8) out.push_back({u32(at + 3), u32(at + 7)});
+    at += 4 + len;
+  }
+  return out;
+}
+
+TEST(SampleStages, EventScriptsMarkTheEntryThatLetsThemFire) {
+  // Hex event e is seen once entry e of array 0 is set; item events 1 to 3
+  // wait on entries 0 to 2 of array 1.
+  const struct {
+    const char* scenario;
+    uint32_t array, index;
+  } cases[] = {{"c_hex01.scn", 0, 0}, {"c_hex02.scn", 0, 1}, {"c_item1.scn", 1, 0},
+               {"c_item2.scn", 1, 1}, {"c_item3.scn", 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    const std::vector<uint8_t> bytes = e2e::ReadMember(e2e::SampleDir() + "/data/script.vlt", c.scenario);
+    ASSERT_FALSE(bytes.empty());
+    const auto entries = CountedEntries(bytes);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0], (std::pair{c.array, c.index}));
+  }
+}
+
+// The sample save (stage 1a at its port call, saved in week 2) agrees with
+// stage 1a's table: its own unit on the base, which the save makes the
+// port the trade tests use, no unit ordered anywhere, the raiders on the
+// depot.
+TEST(SampleStages, TheSampleSaveStandsOnStageOneA) {
+  const Stage s = ReadSampleStage(0);
+  ASSERT_TRUE(s.read);
+  std::ifstream in(e2e::SampleDir() + "/save/user00", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), e2e::kSlotGameDataAt + sizeof(GameData));
+  auto save = std::make_unique<GameData>();
+  std::memcpy(save.get(), bytes.data() + e2e::kSlotGameDataAt, sizeof(GameData));
+  EXPECT_EQ(save->stage, 0);
+  EXPECT_LT(save->mapState.week + 1u, s.settings.weekLimit) << "weeks left to play";
+  const UnitRecord& own = save->ownUnits[0];
+  ASSERT_FALSE(own.absent);
+  EXPECT_EQ(s.hexes[own.hexY * kMapSize + own.hexX].facility, 0) << "the own unit stands on the base";
+  EXPECT_TRUE(save->facilities[0].port);
+  for (const UnitRecord& u : save->ownUnits) {
+    if (u.absent) continue;
+    EXPECT_EQ(u.targetX, u.hexX) << "no move ordered";
+    EXPECT_EQ(u.targetY, u.hexY);
+  }
+  for (uint32_t i = 0; i < kEnemyUnitCount; ++i) {
+    EXPECT_EQ(save->enemyUnits[i].absent, s.data->enemyUnits[i].absent);
+    if (s.data->enemyUnits[i].absent) continue;
+    EXPECT_EQ(save->enemyUnits[i].hexX, s.data->enemyUnits[i].hexX);
+    EXPECT_EQ(save->enemyUnits[i].hexY, s.data->enemyUnits[i].hexY);
+  }
 }
 
 }  // namespace

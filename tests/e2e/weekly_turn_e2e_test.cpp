@@ -102,12 +102,15 @@ TEST(WeeklyTurn, AStageOpensThroughTheBriefingToTheFleetOrganisation) {
   }));
   {
     std::ofstream ev(dir + "/.run/events.txt");
-    // The opening's page and the briefing's page.
-    for (int f = 40; f <= 300; f += 20) ev << f << " key down 0x39\n" << f + 1 << " key up 0x39\n";
+    // The opening's page and the briefing's page, each with its last wait,
+    // counted from the program's start; the organiser after the briefing.
+    ev << "after script STOpening.bin\n200 key down 0x39\n201 key up 0x39\n230 key down 0x39\n231 key up 0x39\n"
+          "after script STMission.bin\n180 key down 0x39\n181 key up 0x39\n210 key down 0x39\n211 key up 0x39\n"
+          "after script-end STMission.bin\n150 capture .run/fleet.png\n";
   }
   const std::string dump = dir + "/.run/gamedata.bin", fleet = dir + "/.run/fleet.png";
-  const e2e::RunResult r = e2e::RunDriver(
-      dir, "--load 0 --scene 8 --frames 700 --events .run/events.txt --dump 8:" + dump + " --capture 690:" + fleet);
+  const e2e::RunResult r =
+      e2e::RunDriver(dir, "--load 0 --scene 8 --frames 1200 --events .run/events.txt --dump 8:" + dump);
   ASSERT_EQ(r.exitCode, 0) << r.out;
   const std::vector<uint8_t> d = ReadFile(dump);
   ASSERT_EQ(d.size(), sizeof(GameData));

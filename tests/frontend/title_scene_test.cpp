@@ -216,7 +216,9 @@ TEST_F(TitleSceneTest, AMissingOrDamagedOpeningGoesOnToThePrompt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir / "data/movie/mv000.mpg");
-    if (!c.bytes.empty()) ASSERT_NO_FATAL_FAILURE(WriteFile("data/movie/mv000.mpg", c.bytes));
+    if (!c.bytes.empty()) {
+      ASSERT_NO_FATAL_FAILURE(WriteFile("data/movie/mv000.mpg", c.bytes));
+    }
     if (title) ASSERT_NO_FATAL_FAILURE(RestartTitle());
     else ASSERT_NO_FATAL_FAILURE(StartTitle());
     ASSERT_TRUE(RunTo(5));

@@ -73,7 +73,7 @@ protected:
   // ---- Files ----
   std::vector<uint8_t> FileBytes(uint32_t slot) {
     std::vector<uint8_t> out;
-    plat::ReadFileBytes("save\\" + SaveSlotFileName(slot), out);
+    (void)plat::ReadFileBytes("save\\" + SaveSlotFileName(slot), out);
     return out;
   }
   // A used record in the slot, written as a save would write it.

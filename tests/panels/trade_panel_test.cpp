@@ -47,12 +47,7 @@ protected:
     DestroyTradePanel(panel);
     PanelFixture::TearDown();
   }
-  void Frame() {
-    Read();
-    ClearTexts();
-    panel->FrameMove();
-    panel->Render();
-  }
+  void Frame() { PanelFrame(panel); }
   bool FramesUntil(uint32_t mode, uint32_t step, int n = 300) {
     for (int i = 0; i < n; ++i) {
       if (panel->m_nTradeMode == mode && panel->m_nTradeStep == step) return true;

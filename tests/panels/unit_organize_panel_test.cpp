@@ -47,12 +47,7 @@ protected:
     scene.m_pConfirm = nullptr;
     PanelFixture::TearDown();
   }
-  void Frame() {
-    Read();
-    ClearTexts();
-    panel->FrameMove();
-    panel->Render();
-  }
+  void Frame() { PanelFrame(panel); }
   // Frames until the step is reached (at most n); the count taken.
   int FramesUntil(int32_t step, int n = 200) {
     for (int i = 1; i <= n; ++i) {

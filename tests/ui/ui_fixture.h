@@ -24,6 +24,9 @@ inline std::vector<uint32_t>& Sounds() {
 
 class UiFixture : public ::testing::Test {
 protected:
+  // Fixtures over larger screens take more sprites and their own scene id.
+  explicit UiFixture(uint32_t sprites = 256, uint32_t sceneId = 1) : graph(sprites), scene(sceneId) {}
+
   void SetUp() override {
     plat::Input() = plat::InputState{};
     plat::SetClockSource(&clock);
@@ -69,8 +72,8 @@ protected:
   }
 
   plat::ManualClock clock;
-  GraphicsSystem graph{256};
-  SceneBase scene{1};
+  GraphicsSystem graph;
+  SceneBase scene;
   GameSettings settings{};
 };
 

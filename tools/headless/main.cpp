@@ -18,7 +18,10 @@
 // that follow count from the frame on which scene ID was entered the Nth
 // time (default 1); its frame-0 events reach the game before the next
 // frame, its frame-0 captures show the entering frame. A section whose
-// scene is never entered fails the run (exit 3).
+// scene is never entered fails the run (exit 3). "after script NAME [N]"
+// and "after script-end NAME [N]" count from the frame on which the Nth
+// run of the story program NAME (as the game names it, any case) started
+// or ended, so that a section survives longer pages before it.
 // --missing FILE writes every archive member ("ARCHIVE MEMBER") and
 // installation file outside save\ the run asked for and did not find.
 // Every scene the game makes is printed to stdout as "FRAME scene ID"
@@ -31,6 +34,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +64,13 @@ struct Event {
   std::vector<std::string> args;
 };
 
-// Lines after "after scene ID [N]", placed once the scene is entered.
+// Lines after "after scene ID [N]", placed once the scene is entered, or
+// after "after script[-end] NAME [N]", placed once the program starts or
+// ends.
 struct Section {
   uint32_t scene = 0, nth = 1;
+  std::string script;  // lower case; empty for a scene's section
+  bool atEnd = false;
   std::vector<std::pair<uint32_t, Event>> events;
   std::vector<std::pair<uint32_t, std::string>> captures;
   bool placed = false;
@@ -131,21 +139,48 @@ public:
   }
 
   void PlaceSections(uint32_t scene, uint32_t nth) {
-    for (Section& s : sections) {
-      if (s.placed || s.scene != scene || s.nth != nth) continue;
-      s.placed = true;
-      // This frame's logic has run: its events wait for the next one.
-      for (auto& [rel, e] : s.events) events[frame + (rel ? rel : 1)].push_back(e);
-      for (auto& [rel, path] : s.captures) captures[frame + rel].push_back(path);
-    }
+    for (Section& s : sections)
+      if (!s.placed && s.script.empty() && s.scene == scene && s.nth == nth) Place(s);
+  }
+
+  // The story program of the current scene, watched once a frame: a
+  // change of name, an end or a new scene ends the run of the old one.
+  std::string running;                            // lower case; empty when none runs
+  std::map<std::string, uint32_t> started, ended;  // program -> runs
+  void WatchScript() {
+    std::string now;
+    if (m_pScene && m_pScene->IsScriptRequested())
+      for (const char* c = m_pScene->RequestedScript(); *c; ++c) now += char(std::tolower(uint8_t(*c)));
+    if (now == running && scriptScene == m_SceneSerial) return;
+    if (!running.empty()) PlaceScriptSections(running, true, ++ended[running]);
+    running = now;
+    scriptScene = m_SceneSerial;
+    if (!running.empty()) PlaceScriptSections(running, false, ++started[running]);
+  }
+  uint32_t scriptScene = 0;
+
+  void PlaceScriptSections(const std::string& name, bool atEnd, uint32_t nth) {
+    for (Section& s : sections)
+      if (!s.placed && s.script == name && s.atEnd == atEnd && s.nth == nth) Place(s);
+  }
+
+  void Place(Section& s) {
+    s.placed = true;
+    // This frame's logic has run: its events wait for the next one.
+    for (auto& [rel, e] : s.events) events[frame + (rel ? rel : 1)].push_back(e);
+    for (auto& [rel, path] : s.captures) captures[frame + rel].push_back(path);
   }
 
   bool UnplacedSections() const {
     bool any = false;
     for (const Section& s : sections) {
       if (s.placed) continue;
-      std::fprintf(stderr, "varrow-headless: scene %u was not entered %u time(s); its section did not run\n", s.scene,
-                   s.nth);
+      if (s.script.empty())
+        std::fprintf(stderr, "varrow-headless: scene %u was not entered %u time(s); its section did not run\n",
+                     s.scene, s.nth);
+      else
+        std::fprintf(stderr, "varrow-headless: program %s did not %s %u time(s); its section did not run\n",
+                     s.script.c_str(), s.atEnd ? "end" : "start", s.nth);
       any = true;
     }
     return any;
@@ -203,6 +238,7 @@ public:
     }
     uint32_t hr = GameApp::FrameMove();
     PrintSwitches();
+    WatchScript();
     if (frame >= frameLimit && m_hWnd) m_hWnd->Post(plat::kMsgClose);
     return hr;
   }
@@ -309,8 +345,13 @@ bool ReadEvents(const std::string& path, HeadlessApp& app) {
       ss >> word >> id >> nth;
       if (!nth.empty() && nth[0] == '#') nth.clear();
       Section s;
-      if (word != "scene" || !ParseCount(id, 1000u, s.scene) || (!nth.empty() && !ParseCount(nth, 1000000u, s.nth)) ||
-          s.nth == 0) {
+      const bool script = word == "script" || word == "script-end";
+      if (script) {
+        for (char c : id) s.script += char(std::tolower(uint8_t(c)));
+        s.atEnd = word == "script-end";
+      }
+      if ((!script && (word != "scene" || !ParseCount(id, 1000u, s.scene))) || (script && s.script.empty()) ||
+          (!nth.empty() && !ParseCount(nth, 1000000u, s.nth)) || s.nth == 0) {
         std::fprintf(stderr, "varrow-headless: bad section line: %s\n", line.c_str());
         return false;
       }

@@ -1,6 +1,7 @@
 // The sample campaign's own story programs (tools/sample/campaign/): the
-// weekly events of the map and the ending's epilogue, each a program that
-// reads the variable its caller set and runs one scenario of the cast.
+// weekly events of the map, each operation's end (which names the next
+// operation) and the ending's epilogue, each a program that reads the
+// variable or stage its caller set and runs one scenario of the cast.
 // Programs are named as the game asks for them; every other file of the
 // folder is a scenario of its own name.
 #include <dirent.h>
@@ -17,9 +18,8 @@ SAMPLE_STEP(campaign) {
     const char* member;
     const char* source;
   } kPrograms[] = {
-      // The weekly events' programs ("STHex.bin" from sthex.txt and so on)
-      // wait for the turn's replays to take their longer pages; until then
-      // the turn's one-page events stand (turn_assets.cpp).
+      {"STHex.bin", "sthex"},       {"STItem.bin", "stitem"},     {"STLover.bin", "stlover"},
+      {"STChara.bin", "stchara"},   {"STCommon.bin", "stcommon"}, {"STEnding.bin", "stending"},
       {"Ending.bin", "ending"},
   };
   kit::VltWriter& archive = b.Archive("data\\script.vlt");

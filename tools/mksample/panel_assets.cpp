@@ -206,10 +206,10 @@ SAMPLE_LATE_STEP(save_user00) {
     std::snprintf(unit.name, kNameSize, "UNIT %u", u + 1);
   }
   for (size_t i = 0; i < ships.size() && i < 12; ++i) g->ownUnits[i / 6].ships[i % 6] = uint8_t(ships[i]);
-  g->ownUnits[0].hexX = 3;
-  g->ownUnits[0].hexY = 4;
-  g->ownUnits[1].hexX = 6;
-  g->ownUnits[1].hexY = 5;
+  g->ownUnits[0].hexX = g->ownUnits[0].targetX = 3;  // standing, no move ordered
+  g->ownUnits[0].hexY = g->ownUnits[0].targetY = 4;
+  g->ownUnits[1].hexX = g->ownUnits[1].targetX = 6;
+  g->ownUnits[1].hexY = g->ownUnits[1].targetY = 5;
 
   // The player's unit stands on an intact player port, facility 0 (the
   // stage's base, made a port here: the table keeps ports off the road).

@@ -1,8 +1,8 @@
 // The weekly turn's story programs, each running one scenario page from
-// tools/sample/turn/ into "data\\script.vlt": the briefing, the ending,
-// the game over and the five weekly events (each counting its own story
-// counter). The stage opening's program comes with the fleet organiser's
-// sample (script_assets.cpp).
+// tools/sample/turn/ into "data\\script.vlt": the briefing and the game
+// over. The weekly events and the operation's end are the campaign's
+// (campaign_assets.cpp); the stage opening's program comes with the fleet
+// organiser's sample (script_assets.cpp).
 #include <string>
 
 #include "tests/kit/script_asm.h"
@@ -13,9 +13,8 @@ SAMPLE_STEP(turn) {
     const char* program;
     const char* scenario;
   } kPrograms[] = {
-      {"STMission.bin", "stmission"}, {"STEnding.bin", "stending"},
-      {"GameOver.bin", "gameover"},   {"STHex.bin", "sthex"},         {"STItem.bin", "stitem"},
-      {"STLover.bin", "stlover"},     {"STChara.bin", "stchara"},     {"STCommon.bin", "stcommon"},
+      {"STMission.bin", "stmission"},
+      {"GameOver.bin", "gameover"},
   };
   kit::VltWriter& archive = b.Archive("data\\script.vlt");
   for (const auto& p : kPrograms) {
