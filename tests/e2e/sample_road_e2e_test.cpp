@@ -6,7 +6,8 @@
 // onto the raiders' hex and the battle fought by keys until both raiders
 // sink; a save into slot 0 (F6) in the supply phase after it; back to the
 // title through the system menu, Load of slot 0 and a save of the loaded
-// campaign into slot 2. The run must follow the road, ask for nothing the
+// campaign into slot 2; the week finished, the stage won, its ending, the
+// save scene's save into slot 1 and stage 2a's opening. The run must follow the road, ask for nothing the
 // sample lacks, and give the same captures and save files when it is run
 // again. Short replays play the branches: the stage lost at its week limit,
 // and a completed record loaded from the title.
@@ -155,6 +156,20 @@ std::string RoadEvents(const std::string& run) {
       .Click(450, kSlotX, SlotY(2))
       .Click(500, kActionX, ActionY(2))
       .Key(600, kEsc);
+  // 5. End: the week finished: a supply level (LEVEL 1) and Yes, the
+  // enemy side and the week end find the stage won; Enter reads the
+  // ending's pages.
+  Section e(ev, 8, 3);
+  e.Click(900, 50, 102).Click(1060, kYesX, kYesY).Move(1070, 790, 590);
+  for (int f = 1300; f <= 1940; f += 40) e.Key(f, kEnter);
+  // The save scene: slot 1, Save (written at once with the operation-ended
+  // mark), Esc; then stage 2a opens.
+  Section(ev, 6)
+      .Click(150, kSlotX, SlotY(1))
+      .Click(200, kActionX, ActionY(1))
+      .Capture(300, run + "ended.png")
+      .Key(350, kEsc);
+  Section(ev, 8, 4).Capture(40, run + "stage2a.png");
   return ev.str();
 }
 
@@ -169,7 +184,7 @@ Road PlayRoad() {
   if (r.dir.empty()) return r;
   const std::string run = r.dir + "/.run/";
   { std::ofstream(run + "events.txt") << RoadEvents(run); }
-  r.run = e2e::RunDriver(r.dir, "--frames 8700 --events .run/events.txt --missing .run/missing.txt --save 5");
+  r.run = e2e::RunDriver(r.dir, "--frames 11000 --events .run/events.txt --missing .run/missing.txt --save 5");
   return r;
 }
 
@@ -241,14 +256,14 @@ int Ink(const e2e::Picture& p, int x0, int y0, int x1, int y1) {
 }
 
 constexpr size_t kSlotSize = 346624;
-constexpr size_t kNameAt = 2460, kWeekAt = 346308, kTitleAt = 346312, kSunkAt = 1488;
+constexpr size_t kNameAt = 2460, kWeekAt = 346308, kTitleAt = 346312, kSunkAt = 1488, kStageAt = 346432;
 
 // The captures that must repeat byte for byte (the save list shows the
 // date of saving, so its capture is left out).
 const char* const kCaptures[] = {"prompt.png",    "menu.png",  "registration.png", "opening.png",
                                  "organisation.png", "map.png", "encounter.png",    "field.png",
-                                 "after.png",     "glyphs.png", "loaded.png"};
-const char* const kSlots[] = {"user00", "user02", "user05"};
+                                 "after.png",     "glyphs.png", "loaded.png", "stage2a.png"};
+const char* const kSlots[] = {"user00", "user01", "user02", "user05"};
 
 TEST(SampleRoad, FirstOperationTwiceTheSame) {
   // Two runs side by side, each in its own installation.
@@ -260,7 +275,7 @@ TEST(SampleRoad, FirstOperationTwiceTheSame) {
   ASSERT_EQ(a.run.exitCode, 0) << a.run.out;
   // Start-up, the title, registration, the map; back to the title and the
   // loaded map.
-  EXPECT_EQ(Switches(a.run.out), (std::vector<int>{0, 1, 3, 8, 9, 8, 1, 8})) << a.run.out;
+  EXPECT_EQ(Switches(a.run.out), (std::vector<int>{0, 1, 3, 8, 9, 8, 1, 8, 6, 8})) << a.run.out;
   EXPECT_EQ(e2e::ReadText(a.dir + "/.run/missing.txt"), "") << "the road asked for what the sample lacks";
 
   e2e::Picture menu, reg, opening, organisation, map, encounter, field, after, saved, glyphs, loaded;
@@ -318,6 +333,21 @@ TEST(SampleRoad, FirstOperationTwiceTheSame) {
   EXPECT_EQ(was.mapState.week, now.mapState.week);
   EXPECT_EQ(was.funds, now.funds);
   EXPECT_EQ(std::string(user02.c_str() + kNameAt), std::string(user00.c_str() + kNameAt));
+
+  // 5. Slot 1, saved by the save scene between the operations: stage 1a's
+  // title with the operation-ended mark (shown as "作戦終了"), and the next
+  // stage, 2a, in its stage byte.
+  const std::string user01 = e2e::ReadText(a.dir + "/save/user01");
+  ASSERT_EQ(user01.size(), kSlotSize);
+  EXPECT_EQ(user01[0], 1);
+  EXPECT_NE(uint8_t(user01[7]), 255) << "the operation-ended mark";
+  EXPECT_EQ(std::string(user01.c_str() + kTitleAt), title);
+  EXPECT_EQ(user01[kStageAt], 1) << "stage 2a";
+  e2e::Picture ended, stage2a;
+  ASSERT_TRUE(ended.Read(a.dir + "/.run/ended.png"));
+  ASSERT_TRUE(stage2a.Read(a.dir + "/.run/stage2a.png"));
+  EXPECT_GT(Ink(ended, 340, 85 + 84, 520, 110 + 84), 100) << "slot 1's row shows the stage";
+  EXPECT_GT(Count(stage2a, 100, 430, 700, 590, Light), 20000) << "stage 2a's opening page";
 
   // The second run: the same captures and save files but for their stamps.
   ASSERT_FALSE(b.dir.empty());
