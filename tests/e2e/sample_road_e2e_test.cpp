@@ -7,9 +7,9 @@
 // sink; a save into slot 0 (F6) in the supply phase after it; back to the
 // title through the system menu, Load of slot 0 and a save of the loaded
 // campaign into slot 2; the week finished, the stage won, its ending, the
-// save scene's save into slot 1 and stage 2a's opening. The run must follow the road, ask for nothing the
-// sample lacks, and give the same captures and save files when it is run
-// again. Short replays play the branches: the stage lost at its week limit,
+// save scene's save into slot 1 and stage 2a's opening. The run must
+// follow the road, ask for nothing the sample lacks, and give the same
+// captures and save files when it is run again. Short replays play the branches: the stage lost at its week limit,
 // and a completed record loaded from the title.
 #include <gtest/gtest.h>
 
