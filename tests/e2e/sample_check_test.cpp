@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "battle/battle_hud.h"
 #include "tests/e2e/e2e_util.h"
 
 namespace {
@@ -72,6 +74,19 @@ TEST(SampleCheck, ScriptsNamingWhatTheSampleLacksFailTheBuild) {
   EXPECT_EQ(b.out.find("bg001"), std::string::npos) << b.out;
   EXPECT_EQ(b.out.find("chf100_00"), std::string::npos) << b.out;
   e2e::RemoveTree(dir);
+}
+
+// A battle's field is made of the meshes of its hex's tile type: the
+// sample holds them for every tile type a stage map can give a hex.
+TEST(SampleCheck, EveryTileTypeHasItsBattleField) {
+  std::vector<std::string> missing;
+  for (uint32_t tile = 0; tile < 10; ++tile)
+    for (uint32_t part = 0; part < battle::TilePartCount(tile); ++part) {
+      char member[16];
+      battle::TileMember(tile, part, member);
+      if (e2e::ReadMember(e2e::SampleDir() + "/data/quorvel.vlt", member).empty()) missing.push_back(member);
+    }
+  EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << missing.front();
 }
 
 }  // namespace
