@@ -121,6 +121,7 @@ TEST_F(SpriteTest, AQuadReleasedWhileQueuedIsNotDrawnAndGivesBackItsEntries) {
   dev.Clear();
   ASSERT_EQ(g->Render(), 0u);
   EXPECT_TRUE(dev.draws.empty());
+  for (SpriteQuad* q : quads) g->ReleaseQuad(q, 1);
 }
 
 TEST_F(SpriteTest, RenderWithoutDeviceKeepsTheList) {
