@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdlib>
@@ -27,9 +28,34 @@ std::string SampleDir() {
   return d ? d : BinDir() + "/sample";
 }
 
+namespace {
+
+// Installations are copies of the whole sample: a run of the suite would
+// leave gigabytes in /tmp. A passing test program removes the ones it made;
+// a failing one keeps them to look at, as does VARROW_KEEP_E2E.
+class InstallationCleanup : public ::testing::Environment {
+public:
+  static std::vector<std::string>& Made() {
+    static std::vector<std::string> dirs;
+    return dirs;
+  }
+  void TearDown() override {
+    if (std::getenv("VARROW_KEEP_E2E") || !::testing::UnitTest::GetInstance()->Passed()) return;
+    for (const std::string& dir : Made()) RemoveTree(dir);
+    Made().clear();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_Cleanup =
+    ::testing::AddGlobalTestEnvironment(new InstallationCleanup);
+
+}  // namespace
+
 std::string FreshInstallation() {
   char tmpl[] = "/tmp/varrow-e2e-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  if (!mkdtemp(tmpl)) return "";
+  std::string dir = tmpl;
+  InstallationCleanup::Made().push_back(dir);
   std::string cmd = "cp -r '" + SampleDir() + "/.' '" + dir + "/'";
   if (std::system(cmd.c_str()) != 0) return "";
   // A sample folder that was played in has a save folder: start without it.
