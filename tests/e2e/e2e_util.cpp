@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace e2e {
@@ -35,14 +36,26 @@ namespace {
 // a failing one keeps them to look at, as does VARROW_KEEP_E2E.
 class InstallationCleanup : public ::testing::Environment {
 public:
+  // Tests make installations from more than one thread.
+  static void Add(const std::string& dir) {
+    std::lock_guard<std::mutex> hold(Lock());
+    Made().push_back(dir);
+  }
+  void TearDown() override {
+    if (std::getenv("VARROW_KEEP_E2E") || !::testing::UnitTest::GetInstance()->Passed()) return;
+    std::lock_guard<std::mutex> hold(Lock());
+    for (const std::string& dir : Made()) RemoveTree(dir);
+    Made().clear();
+  }
+
+private:
   static std::vector<std::string>& Made() {
     static std::vector<std::string> dirs;
     return dirs;
   }
-  void TearDown() override {
-    if (std::getenv("VARROW_KEEP_E2E") || !::testing::UnitTest::GetInstance()->Passed()) return;
-    for (const std::string& dir : Made()) RemoveTree(dir);
-    Made().clear();
+  static std::mutex& Lock() {
+    static std::mutex m;
+    return m;
   }
 };
 
@@ -55,7 +68,7 @@ std::string FreshInstallation() {
   char tmpl[] = "/tmp/varrow-e2e-XXXXXX";
   if (!mkdtemp(tmpl)) return "";
   std::string dir = tmpl;
-  InstallationCleanup::Made().push_back(dir);
+  InstallationCleanup::Add(dir);
   std::string cmd = "cp -r '" + SampleDir() + "/.' '" + dir + "/'";
   if (std::system(cmd.c_str()) != 0) return "";
   // A sample folder that was played in has a save folder: start without it.
