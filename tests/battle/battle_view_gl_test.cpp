@@ -16,49 +16,27 @@
 #include "engine/texture_table.h"
 #include "platform/window.h"
 #include "tests/battle/battle_rig.h"
+#include "tests/kit/gl_model_fixture.h"
 #include "tests/kit/xfile_writer.h"
 
 using namespace battle;
 
 namespace {
 
-int Chan(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
-
-class BattleViewGl : public ::testing::Test {
+class BattleViewGl : public kit::GlModelFixture {
 protected:
   void SetUp() override {
-    static bool window = plat::MainWindow().Create("battle view test", 800, 600, false);
-    plat::Device* d = nullptr;
-    if (!window || plat::Failed(plat::CreateGlDevice(&d))) GTEST_SKIP() << "no OpenGL context";
-    dev.reset(d);
-    // The application's render state.
-    dev->SetRenderState(plat::RS::CullMode, plat::kCullNone);
-    dev->SetRenderState(plat::RS::Ambient, 0xFF0F0F0F);
-    dev->SetRenderState(plat::RS::DitherEnable, 0);
+    OpenModelDevice("battle view test");
+    if (IsSkipped()) return;
     dev->SetRenderState(plat::RS::ZEnable, 1);
     dev->SetRenderState(plat::RS::SrcBlend, plat::kBlendSrcAlpha);
     dev->SetRenderState(plat::RS::DestBlend, plat::kBlendInvSrcAlpha);
-    sys = NQ_CreateModelSystem(32);
-    sys->InitDeviceObjects(dev.get());
-    sys->RestoreDeviceObjects();
   }
   void TearDown() override {
     if (graph) NQ_DestroyGraphicsSystem(graph);
-    if (sys) NQ_DestroyModelSystem(sys);
-  }
-  std::vector<uint32_t> Frame(const std::function<void()>& draw) {
-    dev->Clear(0xFF000000, 1.0f, true, true);
-    dev->BeginScene();
-    draw();
-    dev->EndScene();
-    dev->Present();
-    std::vector<uint32_t> px;
-    EXPECT_TRUE(dev->ReadPixels(px));
-    return px;
+    GlModelFixture::TearDown();
   }
 
-  std::unique_ptr<plat::Device> dev;
-  ModelSystem* sys = nullptr;
   GraphicsSystem* graph = nullptr;
 };
 

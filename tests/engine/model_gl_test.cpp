@@ -10,28 +10,14 @@
 #include "engine/model.h"
 #include "engine/model_system.h"
 #include "platform/window.h"
+#include "tests/kit/gl_model_fixture.h"
 #include "tests/kit/xfile_writer.h"
 
 namespace {
 
-class ModelGl : public ::testing::Test {
+class ModelGl : public kit::GlModelFixture {
 protected:
-  void SetUp() override {
-    static bool window = plat::MainWindow().Create("model test", 800, 600, false);
-    plat::Device* d = nullptr;
-    if (!window || plat::Failed(plat::CreateGlDevice(&d))) GTEST_SKIP() << "no OpenGL context";
-    dev.reset(d);
-    // The application's render state.
-    dev->SetRenderState(plat::RS::CullMode, plat::kCullNone);
-    dev->SetRenderState(plat::RS::Ambient, 0xFF0F0F0F);
-    dev->SetRenderState(plat::RS::DitherEnable, 0);
-    sys = NQ_CreateModelSystem(32);
-    sys->InitDeviceObjects(dev.get());
-    sys->RestoreDeviceObjects();
-  }
-  void TearDown() override {
-    if (sys) NQ_DestroyModelSystem(sys);
-  }
+  void SetUp() override { OpenModelDevice("model test"); }
   Model* Cube() {
     kit::XFrame f;
     f.meshes.push_back(kit::XBox(0.5f, 0.5f, 0.5f));
@@ -41,20 +27,6 @@ protected:
     m->SetVisible(1);
     return m;
   }
-  std::vector<uint32_t> Frame(const std::function<void()>& draw) {
-    dev->Clear(0xFF000000, 1.0f, true, true);
-    dev->BeginScene();
-    draw();
-    dev->EndScene();
-    dev->Present();
-    std::vector<uint32_t> px;
-    EXPECT_TRUE(dev->ReadPixels(px));
-    return px;
-  }
-  static int Chan(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
-
-  std::unique_ptr<plat::Device> dev;
-  ModelSystem* sys = nullptr;
 };
 
 TEST_F(ModelGl, UnitCubeUnderTheDefaultLightAndCamera) {
