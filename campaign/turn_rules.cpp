@@ -119,22 +119,9 @@ uint32_t ReinforcementPlacer::Step(GameData& d, const HexGrid& grid, const Stage
         if (table->GetNumber(level + 3, row + 2) != 1) continue;
         UnitRecord& u = d.enemyUnits[i];
         u.aiMode = u.aiModeByAlert[level - 1];
-        char text[128] = {};
-        const int32_t got = table->GetText(8, row, text, sizeof text);
-        const size_t len = got > 0 ? size_t(got - 1) : 0;
         EnemyStart& e = starts[i];
-        bool ok = false;
-        if (len == 3) {
-          ok = ParseStageHex(text, len, &e.x, &e.y);
-          e.x2 = e.x;
-          e.y2 = e.y;
-          e.single = 1;
-        } else if (len == 7) {
-          ok = ParseStageRange(text, len, &e.x, &e.y, &e.x2, &e.y2);
-        }
-        if (!ok) {
+        if (!ReadEnemyStart(*table, row, e)) {
           NQ_ErrorMessage(plat::SJ("%s 敵初期位置に間違いがあります。\n修正してください"), u.name);
-          e = EnemyStart{};
           continue;
         }
         e.toPlace = 1;

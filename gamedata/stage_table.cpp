@@ -164,22 +164,9 @@ void ReadEnemies(const CsvTable& t, GameData& d, const UnitTablesBlock& tables, 
     }
     u.aiMode = u.aiModeByAlert[0];
 
-    char start[128] = {};
-    const int32_t got = t.GetText(8, row, start, sizeof start);
-    const size_t len = got > 0 ? size_t(got - 1) : 0;
     EnemyStart& s = starts[i];
-    bool ok = false;
-    if (len == 3) {
-      ok = ParseStageHex(start, len, &s.x, &s.y);
-      s.x2 = s.x;
-      s.y2 = s.y;
-      s.single = 1;
-    } else if (len == 7) {
-      ok = ParseStageRange(start, len, &s.x, &s.y, &s.x2, &s.y2);
-    }
-    if (!ok) {
+    if (!ReadEnemyStart(t, row, s)) {
       NQ_ErrorMessage(plat::SJ("%s 敵初期位置に間違いがあります。\n修正してください"), u.name);
-      s = EnemyStart{};
       u.absent = 1;
       continue;
     }
@@ -229,6 +216,23 @@ bool ParseStageHex(const char* text, size_t length, uint8_t* x, uint8_t* y) {
   if (x) *x = uint8_t(column);
   if (y) *y = uint8_t(letter - 'A');
   return true;
+}
+
+bool ReadEnemyStart(const CsvTable& t, uint32_t row, EnemyStart& start) {
+  char text[128] = {};
+  const int32_t got = t.GetText(8, row, text, sizeof text);
+  const size_t len = got > 0 ? size_t(got - 1) : 0;
+  bool ok = false;
+  if (len == 3) {
+    ok = ParseStageHex(text, len, &start.x, &start.y);
+    start.x2 = start.x;
+    start.y2 = start.y;
+    start.single = 1;
+  } else if (len == 7) {
+    ok = ParseStageRange(text, len, &start.x, &start.y, &start.x2, &start.y2);
+  }
+  if (!ok) start = EnemyStart{};
+  return ok;
 }
 
 bool ParseStageRange(const char* text, size_t length, uint8_t* x1, uint8_t* y1, uint8_t* x2, uint8_t* y2) {

@@ -13,6 +13,8 @@
 #include "gamedata/game_data.h"
 #include "gamedata/unit_tables.h"
 
+class CsvTable;
+
 constexpr uint32_t kMapSize = 12;
 constexpr uint32_t kMapCells = kMapSize * kMapSize;
 constexpr uint32_t kAlertLevels = 4;
@@ -74,6 +76,9 @@ struct StageSettings {
 bool ParseStageHex(const char* text, size_t length, uint8_t* x, uint8_t* y);
 // A hex, one separator and a hex; the corners come back ordered.
 bool ParseStageRange(const char* text, size_t length, uint8_t* x1, uint8_t* y1, uint8_t* x2, uint8_t* y2);
+// An enemy unit's start, its table's column 8 at row: one hex or a range.
+// False (and the start cleared) when it is neither; the caller reports it.
+bool ReadEnemyStart(const CsvTable& t, uint32_t row, EnemyStart& start);
 // A class's values as a new record starts them: current = maximum for
 // the consumables and cargo, with or without the production values.
 void CopyClassStats(ClassStats& to, const ClassStats& from, bool production);
@@ -90,7 +95,6 @@ bool StageTableName(uint32_t stage, char* out, size_t size);
 uint32_t LoadStageCsvInto(GameData& data, const UnitTablesBlock& tables, uint32_t stage,
                           EnemyStart starts[kEnemyUnitCount]);
 // The same from a table already opened (tests and the fuzz target).
-class CsvTable;
 uint32_t ReadStageCsv(const CsvTable& table, GameData& data, const UnitTablesBlock& tables,
                       EnemyStart starts[kEnemyUnitCount]);
 
