@@ -13,6 +13,7 @@
 #include "platform/sjis.h"
 #include "scene/confirm_dialog.h"
 #include "script/message_window.h"
+#include "tests/campaign/scripted_random.h"
 #include "tests/kit/map_scene_fixture.h"
 #include "tests/kit/png_writer.h"
 #include "tests/kit/saveload_members.h"
@@ -25,11 +26,8 @@ namespace {
 
 constexpr uint8_t kSupply = uint8_t(MapPhase::kSupply);
 
-class FirstRandom : public TurnRandom {
-public:
-  void Reseed() override {}
-  uint32_t Next() override { return 0; }
-};
+// Every draw the first: zero.
+using FirstRandom = ScriptedRandom;
 
 class SupplyPhaseTest : public kit::MapSceneFixture {
 protected:

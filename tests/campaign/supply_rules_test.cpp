@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "campaign/supply_rules.h"
+#include "tests/campaign/scripted_random.h"
 #include "tests/kit/map_scene_fixture.h"
 
 namespace {
-
-class ScriptedRandom : public TurnRandom {
-public:
-  explicit ScriptedRandom(std::vector<uint32_t> values = {}) : values(std::move(values)) {}
-  void Reseed() override { ++reseeds; }
-  uint32_t Next() override { return next < values.size() ? values[next++] : 0; }
-  std::vector<uint32_t> values;
-  size_t next = 0;
-  uint32_t reseeds = 0;
-};
 
 ShipData& Ship(GameData& d, const UnitRecord& u, uint32_t slot, bool own = true) {
   return own ? d.ownShips[u.ships[slot]] : d.enemyShips[u.ships[slot]];

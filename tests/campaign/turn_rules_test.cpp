@@ -10,19 +10,10 @@
 #include "campaign/turn_rules.h"
 #include "engine/csv_table.h"
 #include "gamedata/game_data_access.h"
+#include "tests/campaign/scripted_random.h"
 #include "tests/kit/map_scene_fixture.h"
 
 namespace {
-
-class ScriptedRandom : public TurnRandom {
-public:
-  explicit ScriptedRandom(std::vector<uint32_t> values = {}) : values(std::move(values)) {}
-  void Reseed() override { ++reseeds; }
-  uint32_t Next() override { return next < values.size() ? values[next++] : 0; }
-  std::vector<uint32_t> values;
-  size_t next = 0;
-  uint32_t reseeds = 0;
-};
 
 class TurnRules : public ::testing::Test {
 protected:

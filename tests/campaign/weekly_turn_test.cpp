@@ -14,6 +14,7 @@
 #include "campaign/strategy_scene.h"
 #include "campaign/turn_rules.h"
 #include "scene/confirm_dialog.h"
+#include "tests/campaign/scripted_random.h"
 #include "tests/kit/map_scene_fixture.h"
 #include "ui/button.h"
 
@@ -21,11 +22,8 @@ namespace {
 
 constexpr uint8_t kMovement = uint8_t(MapPhase::kMovement);
 
-class FixedRandom : public TurnRandom {
-public:
-  void Reseed() override {}
-  uint32_t Next() override { return 0; }
-};
+// Every draw the first: zero.
+using FixedRandom = ScriptedRandom;
 
 class WeeklyTurnTest : public kit::MapSceneFixture {
 protected:
