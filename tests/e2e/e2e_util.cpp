@@ -107,6 +107,19 @@ long FileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
+std::vector<int> Switches(const std::string& out) {
+  std::vector<int> ids;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    int frame = -1, id = -1;
+    std::string word;
+    if (ls >> frame >> word >> id && word == "scene") ids.push_back(id);
+  }
+  return ids;
+}
+
 void RemoveTree(const std::string& dir) { kit::RemoveTree(dir); }
 
 bool ReadRgb(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h) {

@@ -23,6 +23,8 @@ RunResult RunDriver(const std::string& installDir, const std::string& args);
 std::string DriverCommand(const std::string& installDir, const std::string& args, const std::string& lockDir,
                           const std::string& log, const std::string& prefix = "");
 std::string ReadText(const std::string& path);
+// The "FRAME scene ID" lines of the driver's output, as the ids in order.
+std::vector<int> Switches(const std::string& out);
 long FileSize(const std::string& path);
 void RemoveTree(const std::string& dir);
 // Reads an RGB PNG the driver wrote; false when it does not read.

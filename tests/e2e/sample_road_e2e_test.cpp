@@ -188,19 +188,6 @@ Road PlayRoad() {
   return r;
 }
 
-std::vector<int> Switches(const std::string& out) {
-  std::vector<int> ids;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    int frame = -1, id = -1;
-    std::string word;
-    if (ls >> frame >> word >> id && word == "scene") ids.push_back(id);
-  }
-  return ids;
-}
-
 // A save file without its date (bytes 2-6) and file stamps (12-27).
 std::string WithoutStamps(std::string bytes) {
   for (size_t i : {2, 3, 4, 5, 6})
@@ -275,7 +262,7 @@ TEST(SampleRoad, FirstOperationTwiceTheSame) {
   ASSERT_EQ(a.run.exitCode, 0) << a.run.out;
   // Start-up, the title, registration, the map; back to the title and the
   // loaded map.
-  EXPECT_EQ(Switches(a.run.out), (std::vector<int>{0, 1, 3, 8, 9, 8, 1, 8, 6, 8})) << a.run.out;
+  EXPECT_EQ(e2e::Switches(a.run.out), (std::vector<int>{0, 1, 3, 8, 9, 8, 1, 8, 6, 8})) << a.run.out;
   EXPECT_EQ(e2e::ReadText(a.dir + "/.run/missing.txt"), "") << "the road asked for what the sample lacks";
 
   e2e::Picture menu, reg, opening, organisation, map, encounter, field, after, saved, glyphs, loaded;
@@ -352,7 +339,7 @@ TEST(SampleRoad, FirstOperationTwiceTheSame) {
   // The second run: the same captures and save files but for their stamps.
   ASSERT_FALSE(b.dir.empty());
   ASSERT_EQ(b.run.exitCode, 0) << b.run.out;
-  EXPECT_EQ(Switches(b.run.out), Switches(a.run.out)) << b.run.out;
+  EXPECT_EQ(e2e::Switches(b.run.out), e2e::Switches(a.run.out)) << b.run.out;
   for (const char* c : kCaptures)
     EXPECT_EQ(e2e::ReadText(a.dir + "/.run/" + c), e2e::ReadText(b.dir + "/.run/" + c)) << c;
   for (const char* slot : kSlots) {
@@ -390,7 +377,7 @@ TEST(SampleRoad, StageLostAtTheWeekLimitGoesThroughTheGameOverPictureToTheTitle)
   const e2e::RunResult r =
       e2e::RunDriver(dir, "--load 0 --scene 8 --frames 1400 --events .run/events.txt --missing .run/missing.txt");
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(Switches(r.out), (std::vector<int>{0, 8, 10, 1})) << r.out;
+  EXPECT_EQ(e2e::Switches(r.out), (std::vector<int>{0, 8, 10, 1})) << r.out;
   EXPECT_EQ(e2e::ReadText(run + "missing.txt"), "");
   e2e::Picture over, title;
   ASSERT_TRUE(over.Read(run + "over.png"));
@@ -432,7 +419,7 @@ TEST(SampleRoad, ACompletedRecordLoadedFromTheTitleLeadsToRegistration) {
   const e2e::RunResult r =
       e2e::RunDriver(dir, "--frames 1300 --events .run/events.txt --missing .run/missing.txt");
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(Switches(r.out), (std::vector<int>{0, 1, 3})) << r.out;
+  EXPECT_EQ(e2e::Switches(r.out), (std::vector<int>{0, 1, 3})) << r.out;
   EXPECT_EQ(e2e::ReadText(run + "missing.txt"), "");
   e2e::Picture list, reg;
   ASSERT_TRUE(list.Read(run + "list.png"));

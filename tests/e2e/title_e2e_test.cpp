@@ -40,20 +40,6 @@ int R(uint32_t c) { return int(c >> 16); }
 int G(uint32_t c) { return int(c >> 8 & 0xFF); }
 int B(uint32_t c) { return int(c & 0xFF); }
 
-// The "FRAME scene ID" lines of the driver's output, as the ids in order.
-std::vector<int> Switches(const std::string& out) {
-  std::vector<int> ids;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    int frame = -1, id = -1;
-    std::string word;
-    if (ls >> frame >> word >> id && word == "scene") ids.push_back(id);
-  }
-  return ids;
-}
-
 TEST(TitleE2e, PromptMenuTrainingLessonAndNewGame) {
   std::string dir = e2e::FreshInstallation();
   ASSERT_FALSE(dir.empty());
@@ -132,7 +118,7 @@ TEST(TitleE2e, PromptMenuTrainingLessonAndNewGame) {
   for (int y : {203, 286, 368}) EXPECT_GT(B(f.At(340, y)), R(f.At(340, y)) + 20) << y;
 
   // The road: first scene, title, and the new game's registration.
-  const std::vector<int> road = Switches(r.out);
+  const std::vector<int> road = e2e::Switches(r.out);
   EXPECT_EQ(road, (std::vector<int>{0, 1, 3})) << r.out;
   e2e::RemoveTree(dir);
 }
@@ -224,7 +210,7 @@ TEST(TitleE2e, LoadReachesTheLiveGame) {
   EXPECT_LT(b.meanY, a.meanY - 20);
 
   // Title, the map after the load, the save scene, the map again.
-  EXPECT_EQ(Switches(r.out), (std::vector<int>{0, 1, 8, 6, 8})) << r.out;
+  EXPECT_EQ(e2e::Switches(r.out), (std::vector<int>{0, 1, 8, 6, 8})) << r.out;
 
   // The save from the loaded game holds the changed name and funds.
   const std::string user01 = e2e::ReadText(dir + "/save/user01");
