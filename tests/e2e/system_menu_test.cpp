@@ -72,7 +72,9 @@ TEST(SystemMenu, OpenSwitchASettingQuitAndConfirm) {
     for (int shift : {16, 8, 0}) {
       const int now = at(rgb, x, y) >> shift & 0xFF, was = at(under, x, y) >> shift & 0xFF;
       EXPECT_LE(now, was) << x << "," << y;
-      if (was > 2) EXPECT_GT(now, 0) << x << "," << y;
+      if (was > 2) {
+        EXPECT_GT(now, 0) << x << "," << y;
+      }
     }
   }
   e2e::RemoveTree(dir);
