@@ -51,6 +51,18 @@ plat::Device* Device() {
 
 void Finish() { glFinish(); }
 
+// One device frame as the game makes it: clear, the scene's draws, present,
+// and the rasteriser's work finished inside the measured time.
+template <class Draw>
+void DeviceFrame(plat::Device* d, Draw&& draw) {
+  d->Clear(0, 1.0f, true, true);
+  d->BeginScene();
+  draw();
+  d->EndScene();
+  d->Present();
+  Finish();
+}
+
 // The raw-GL side: an 800 x 600 target of its own with a depth buffer, as
 // the game's, cleared whole with one call and blitted to the window.
 struct RawTarget {
@@ -158,11 +170,7 @@ void BM_GlEmptyFrame(benchmark::State& state) {
   plat::Device* d = Device();
   if (!d) return state.SkipWithError("no OpenGL context");
   for (auto _ : state) {
-    d->Clear(0, 1.0f, true, true);
-    d->BeginScene();
-    d->EndScene();
-    d->Present();
-    Finish();
+    DeviceFrame(d, [] {});
   }
 }
 BENCHMARK(BM_GlEmptyFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
@@ -211,12 +219,7 @@ void BM_GlTextFrame650Glyphs(benchmark::State& state) {
   TextScene s(d);
   s.Frame();
   for (auto _ : state) {
-    d->Clear(0, 1.0f, true, true);
-    d->BeginScene();
-    s.Frame();
-    d->EndScene();
-    d->Present();
-    Finish();
+    DeviceFrame(d, [&] { s.Frame(); });
   }
 }
 BENCHMARK(BM_GlTextFrame650Glyphs)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
@@ -282,14 +285,11 @@ void BM_GlTextFrame50Misses(benchmark::State& state) {
   };
   s.Frame();
   for (auto _ : state) {
-    d->Clear(0, 1.0f, true, true);
-    d->BeginScene();
-    std::string misses = fresh();
-    s.t->DrawText(misses.c_str(), 8, 300, 0.5f);
-    s.Frame();
-    d->EndScene();
-    d->Present();
-    Finish();
+    DeviceFrame(d, [&] {
+      std::string misses = fresh();
+      s.t->DrawText(misses.c_str(), 8, 300, 0.5f);
+      s.Frame();
+    });
   }
 }
 BENCHMARK(BM_GlTextFrame50Misses)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
@@ -313,13 +313,10 @@ void BM_GlOpaqueFullScreenPicture(benchmark::State& state) {
   g->SetQuadColour(q, 0xFFFFFFFF);
   g->SetQuadFlags(q, kQuadDrawn);
   for (auto _ : state) {
-    d->Clear(0, 1.0f, true, true);
-    d->BeginScene();
-    g->Queue(q);
-    g->Render();
-    d->EndScene();
-    d->Present();
-    Finish();
+    DeviceFrame(d, [&] {
+      g->Queue(q);
+      g->Render();
+    });
   }
   std::vector<uint32_t> px;
   if (!d->ReadPixels(px) || px.size() != 800 * 600 || px[300 * 800 + 400] != 0xFF4080C0u)
@@ -393,13 +390,10 @@ void SpriteFrame966Quads(benchmark::State& state, bool oneSheet) {
     quads.push_back(q);
   }
   for (auto _ : state) {
-    d->Clear(0, 1.0f, true, true);
-    d->BeginScene();
-    for (SpriteQuad* q : quads) g->Queue(q);
-    g->Render();
-    d->EndScene();
-    d->Present();
-    Finish();
+    DeviceFrame(d, [&] {
+      for (SpriteQuad* q : quads) g->Queue(q);
+      g->Render();
+    });
   }
   for (SpriteQuad* q : quads) g->ReleaseQuad(q, oneSheet ? 0 : 1);
   g->ReleaseQuad(sheet, 1);
