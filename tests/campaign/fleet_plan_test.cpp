@@ -159,18 +159,25 @@ TEST(AutoOrganize, CaptainsStrongestFirstEqualSumsKeepOrder) {
   EXPECT_EQ(plan.slots[pos[1].first][pos[1].second].character, 3);
 }
 
-TEST(AutoOrganize, SampleRosterReturnsWithOneCharacterUnseated) {
+// A new game on the sample installation with its first stage's setup
+// table applied, as the stage opening leaves it.
+void LoadSampleSetup(std::unique_ptr<GameApp>& app) {
   const char* sample = std::getenv("VARROW_SAMPLE_DIR");
   ASSERT_TRUE(sample);
   plat::SetBaseFolder(sample);
-  auto app = std::make_unique<GameApp>();
+  app = std::make_unique<GameApp>();
   ASSERT_EQ(app->LoadUnitTables(), 0u);
   ASSERT_EQ(app->InitGameData(), 0u);
-  GameData& d = app->m_GameData;
-  BindGameData(&d);
+  BindGameData(&app->m_GameData);
   SelectStageSetup();
   BindGameData(nullptr);
   plat::SetBaseFolder("");
+}
+
+TEST(AutoOrganize, SampleRosterReturnsWithOneCharacterUnseated) {
+  std::unique_ptr<GameApp> app;
+  ASSERT_NO_FATAL_FAILURE(LoadSampleSetup(app));
+  GameData& d = app->m_GameData;
   // The sample's six are seated whole; a seventh officer leaves the two
   // cruisers without a unit that takes them.
   d.chara[21].notJoined = 0;
@@ -192,17 +199,9 @@ TEST(AutoOrganize, SampleRosterReturnsWithOneCharacterUnseated) {
 // The sample's stage 1a roster, as a new player meets it: the assistant
 // seats every officer, so the organisation can be finished.
 TEST(AutoOrganize, SampleRosterIsSeatedWhole) {
-  const char* sample = std::getenv("VARROW_SAMPLE_DIR");
-  ASSERT_TRUE(sample);
-  plat::SetBaseFolder(sample);
-  auto app = std::make_unique<GameApp>();
-  ASSERT_EQ(app->LoadUnitTables(), 0u);
-  ASSERT_EQ(app->InitGameData(), 0u);
+  std::unique_ptr<GameApp> app;
+  ASSERT_NO_FATAL_FAILURE(LoadSampleSetup(app));
   GameData& d = app->m_GameData;
-  BindGameData(&d);
-  SelectStageSetup();
-  BindGameData(nullptr);
-  plat::SetBaseFolder("");
   for (int seed : {1, 2, 3}) {
     FleetPlan plan;
     plat::Srand(uint32_t(seed));
