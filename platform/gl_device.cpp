@@ -40,6 +40,23 @@ constexpr float kDepthSlack = 1e-6f;
 
 class GlDevice;
 
+// Sampler state last set on a GL texture object.
+struct SamplerCache {
+  GLint wrapS = 0, wrapT = 0, magF = 0, minF = 0;
+};
+
+// Small pictures are also kept in shared sheets of one format each, so
+// that a run of them drawn texel for pixel (each pixel sampling one texel
+// centre inside the picture) goes out as one draw with one texture.
+constexpr uint32_t kSheetSize = 1024;
+constexpr uint32_t kSheetBlock = 128;  // a block holds cells of one size
+constexpr uint32_t kSheetClasses = 5;  // cells of 8, 16, 32, 64 and 128 texels
+constexpr uint32_t kSheetsPerFormat = 4;
+struct SheetCell {
+  int sheet = -1;
+  uint16_t x = 0, y = 0;
+};
+
 struct GlFormat {
   GLint internal;
   GLenum format, type;
@@ -100,8 +117,12 @@ public:
     m_name = 0;
   }
   GLuint Name() const { return m_name; }
-  // Sampler state last set on the GL object.
-  GLint wrapS = 0, wrapT = 0, magF = 0, minF = 0;
+  bool Locked() const { return m_locked; }
+  SamplerCache sampler;
+  // Where the picture's copy sits in a sheet (none: sheet < 0).
+  SheetCell cell;
+  // Writes the texels of the rectangle to the sheet copy.
+  void CopyToSheet(GLuint sheetName, uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
 
 private:
   GlDevice* m_dev;
@@ -244,7 +265,7 @@ public:
   HResult SetTexture(uint32_t stage, Texture* tex) override {
     if (stage >= kStages) return kFail;
     if (m_tex[stage] == tex) return kOk;
-    FlushBatch();
+    // The batch keeps its own textures: pictures of one sheet go on in it.
     m_tex[stage] = static_cast<GlTexture*>(tex);
     m_dirty |= kDirtyTex;
     return kOk;
@@ -356,6 +377,9 @@ public:
     ForgetBindings();
   }
   void AddTexture(GlTexture* t) { m_textures.push_back(t); }
+  // A picture's sheet copy: its GL name, and its cell given back.
+  GLuint SheetName(const SheetCell& c) const { return c.sheet >= 0 ? m_sheets[size_t(c.sheet)].name : 0; }
+  void ReleaseCell(GlTexture* t);
 
 private:
   struct Viewport {
@@ -368,14 +392,17 @@ private:
     kDirtyAll = 127
   };
   void ResetState();
-  void ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest, bool depthOff = false);
+  void ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest, bool depthOff = false,
+                  int sheet = -1);
+  int SheetFor(const uint8_t* v, uint32_t n, uint32_t stride, bool nearest);
+  bool PlaceInSheet(GlTexture* t);
   bool DepthCannotReject(const uint8_t* v, uint32_t n, uint32_t stride) const;
   void NoteDepthWrites(const uint8_t* v, uint32_t n, uint32_t stride, bool screenSpace);
   void OweDepth(const uint8_t* v, uint32_t stride, const uint8_t* order, uint32_t count);
   void SettleDepth();
   void SettleColour();
   bool CoversEveryPixel(const uint8_t* v, uint32_t n, uint32_t stride, bool blendOff, bool depthOff) const;
-  void ApplyStage(uint32_t stage, bool enabled, bool nearest);
+  void ApplyStage(uint32_t stage, bool enabled, bool nearest, int sheet);
   void ApplyLighting(bool hasDiffuse);
   HResult Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx, uint32_t nIdx);
   bool CoversBehind(const uint8_t* v, uint32_t n, uint32_t stride) const;
@@ -429,11 +456,23 @@ private:
   uint32_t m_streamStride = 0;
   std::vector<GlTexture*> m_textures;
 
+  struct Sheet {
+    GLuint name = 0;
+    TexFormat format = TexFormat::A8R8G8B8;
+    uint32_t blocksUsed = 0;
+    SamplerCache sampler;
+  };
+  std::vector<Sheet> m_sheets;
+  // Free cells by format and size class.
+  std::vector<SheetCell> m_freeCells[6][kSheetClasses];
+
   // The batch: screen-space triangles of one vertex layout, all drawn with
   // the current states (any change sends it first).
   std::vector<uint8_t> m_batch;
   uint32_t m_batchVertices = 0, m_batchFvf = 0, m_batchStride = 0;
   bool m_batchBlendOff = false, m_batchNearest = false, m_batchDepthOff = false;
+  GlTexture* m_batchTex[kStages] = {};
+  int m_batchSheet = -1;  // stage 0 samples this sheet (its pictures' coordinates moved into it)
 
   // The depth buffer as Direct3D's would hold it: what GL's holds, then a
   // clear and the depth writes of draws whose test could not reject (sent
@@ -453,6 +492,7 @@ private:
   uint32_t m_dirty = kDirtyAll;
   int m_appliedMode = -1;  // 1 screen space, 0 transformed, -1 unknown
   bool m_appliedDiffuse = false, m_appliedBlendOff = false, m_appliedNearest = false, m_appliedDepthOff = false;
+  int m_appliedSheet = -1;
   GLuint m_boundTex[kStages] = {~0u, ~0u};
   int m_texOn[kStages] = {-1, -1};
   bool m_envSet[kStages] = {};
@@ -464,8 +504,19 @@ GlTexture::~GlTexture() {
     m_dev->MakeCurrent();
     m_dev->TextureChanging();
     if (m_name) glDeleteTextures(1, &m_name);
+    m_dev->ReleaseCell(this);
     m_dev->ForgetTexture(this);
   }
+}
+
+void GlTexture::CopyToSheet(GLuint sheetName, uint32_t x, uint32_t y, uint32_t w, uint32_t h) const {
+  const GlFormat f = GlFormatOf(m_format);
+  glBindTexture(GL_TEXTURE_2D, sheetName);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(m_w));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(cell.x + x), GLint(cell.y + y), GLsizei(w), GLsizei(h), f.format, f.type,
+                  m_pixels.data() + (size_t(y) * m_w + x) * BytesPerPixel(m_format));
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 bool GlTexture::TexelsOpaque(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) const {
@@ -516,6 +567,7 @@ bool GlTexture::Upload() {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(m_w), GLsizei(m_h), 0, f.format, f.type, m_pixels.data());
+  if (cell.sheet >= 0) CopyToSheet(m_dev->SheetName(cell), 0, 0, m_w, m_h);
   glBindTexture(GL_TEXTURE_2D, 0);
   UpdateOpacity(0, 0, m_w, m_h);
   return glGetError() == GL_NO_ERROR;
@@ -543,6 +595,7 @@ HResult GlTexture::UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
   glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(w), GLsizei(h), f.format, f.type,
                   m_pixels.data() + (size_t(y) * m_w + x) * bpp);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (cell.sheet >= 0) CopyToSheet(m_dev->SheetName(cell), x, y, w, h);
   glBindTexture(GL_TEXTURE_2D, 0);
   UpdateOpacity(x, y, w, h);
   return glGetError() == GL_NO_ERROR ? kOk : kFail;
@@ -557,6 +610,7 @@ GlDevice::~GlDevice() {
     t->Orphan();
   }
   m_textures.clear();
+  for (const Sheet& sh : m_sheets) glDeleteTextures(1, &sh.name);
   GLuint fbos[3] = {m_fbo, m_lastFbo, m_shownFbo};
   glDeleteFramebuffers(3, fbos);
   glDeleteBuffers(1, &m_vbo);
@@ -650,7 +704,7 @@ void GlDevice::ResetState() {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 }
 
-void GlDevice::ApplyStage(uint32_t stage, bool enabled, bool nearest) {
+void GlDevice::ApplyStage(uint32_t stage, bool enabled, bool nearest, int sheet) {
   GlTexture* t = m_tex[stage];
   const bool on = enabled && t && t->Name();
   if (!on && m_texOn[stage] == 0) return;
@@ -663,17 +717,21 @@ void GlDevice::ApplyStage(uint32_t stage, bool enabled, bool nearest) {
   const uint32_t* ts = m_tss[stage];
   if (m_texOn[stage] != 1) glEnable(GL_TEXTURE_2D);
   m_texOn[stage] = 1;
-  if (m_boundTex[stage] != t->Name()) glBindTexture(GL_TEXTURE_2D, m_boundTex[stage] = t->Name());
+  // A picture drawn from its sheet samples the sheet's copy, texel for texel.
+  const bool fromSheet = stage == 0 && sheet >= 0;
+  const GLuint name = fromSheet ? m_sheets[size_t(sheet)].name : t->Name();
+  SamplerCache& smp = fromSheet ? m_sheets[size_t(sheet)].sampler : t->sampler;
+  if (m_boundTex[stage] != name) glBindTexture(GL_TEXTURE_2D, m_boundTex[stage] = name);
   auto wrap = [](uint32_t a) -> GLint {
     return a == kAddrClamp ? GL_CLAMP_TO_EDGE : a == kAddrMirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
   };
   auto filt = [&](uint32_t f) -> GLint { return f == kFilterLinear && !nearest ? GL_LINEAR : GL_NEAREST; };
   GLint ws = wrap(ts[uint32_t(TSS::AddressU)]), wt = wrap(ts[uint32_t(TSS::AddressV)]);
   GLint mag = filt(ts[uint32_t(TSS::MagFilter)]), min = filt(ts[uint32_t(TSS::MinFilter)]);
-  if (t->wrapS != ws) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, t->wrapS = ws);
-  if (t->wrapT != wt) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t->wrapT = wt);
-  if (t->magF != mag) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->magF = mag);
-  if (t->minF != min) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->minF = min);
+  if (smp.wrapS != ws) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, smp.wrapS = ws);
+  if (smp.wrapT != wt) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, smp.wrapT = wt);
+  if (smp.magF != mag) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smp.magF = mag);
+  if (smp.minF != min) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smp.minF = min);
 
   if (m_envSet[stage]) return;
   m_envSet[stage] = true;
@@ -793,7 +851,8 @@ void GlDevice::ApplyLighting(bool hasDiffuse) {
   }
 }
 
-void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest, bool depthOff) {
+void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, bool nearest, bool depthOff,
+                          int sheet) {
   const uint32_t* rs = m_rs;
   const int mode = pretransformed ? 1 : 0;
   const bool modeChanged = mode != m_appliedMode;
@@ -881,13 +940,13 @@ void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, b
       LoadD3DMatrix(Multiply(m_xf[uint32_t(Transform::World)], m_xf[uint32_t(Transform::View)]));
     }
   }
-  if ((m_dirty & (kDirtyTex | kDirtyTss)) || nearest != m_appliedNearest) {
+  if ((m_dirty & (kDirtyTex | kDirtyTss)) || nearest != m_appliedNearest || sheet != m_appliedSheet) {
     if (m_dirty & kDirtyTss)
       for (bool& e : m_envSet) e = false;
     bool on = m_tss[0][uint32_t(TSS::ColorOp)] != kTopDisable;
     for (uint32_t s = 0; s < kStages; ++s) {
       on = on && m_tss[s][uint32_t(TSS::ColorOp)] != kTopDisable;
-      ApplyStage(s, on, nearest && s == 0);
+      ApplyStage(s, on, nearest && s == 0, sheet);
     }
     glActiveTexture(GL_TEXTURE0);
   }
@@ -897,6 +956,7 @@ void GlDevice::ApplyState(bool pretransformed, bool hasDiffuse, bool blendOff, b
   m_appliedBlendOff = blendOff;
   m_appliedNearest = nearest;
   m_appliedDepthOff = depthOff;
+  m_appliedSheet = sheet;
 }
 
 GLenum GlPrim(Prim p) {
@@ -1080,10 +1140,16 @@ void GlDevice::FlushBatch() {
   if (m_batchVertices == 0) return;
   MakeCurrent();
   const uint32_t fvf = m_fvf;
-  m_fvf = m_batchFvf;  // the layout the batch was gathered in
+  m_fvf = m_batchFvf;  // the layout and textures the batch was gathered with
+  GlTexture* const tex[kStages] = {m_tex[0], m_tex[1]};
+  for (uint32_t s = 0; s < kStages; ++s) m_tex[s] = m_batchTex[s];
   PrepareBack(false);
   if (!m_batchDepthOff && m_rs[uint32_t(RS::ZEnable)]) SettleDepth();
-  ApplyState(true, (m_batchFvf & kFvfDiffuse) != 0, m_batchBlendOff, m_batchNearest, m_batchDepthOff);
+  ApplyState(true, (m_batchFvf & kFvfDiffuse) != 0, m_batchBlendOff, m_batchNearest, m_batchDepthOff, m_batchSheet);
+  for (uint32_t s = 0; s < kStages; ++s) {
+    if (tex[s] != m_tex[s]) m_dirty |= kDirtyTex;
+    m_tex[s] = tex[s];
+  }
   glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_batch.size()), m_batch.data(), GL_STREAM_DRAW);
   SetArrays(nullptr, m_batchStride);
@@ -1237,6 +1303,96 @@ void GlDevice::SettleDepth() {
   ForgetAll();
 }
 
+// Whether every pixel samples one point, the same coordinates on every
+// corner, point-sampled (not the linear neighbours) from a texel inside
+// the picture, with the coordinates' texel offset exact in float both in
+// a power-of-two picture and in a sheet cell (so no rounding in either
+// can move the sample across a texel edge).
+bool OneTexelInside(const TexelPlacement& p, uint32_t w, uint32_t h) {
+  if (p.u0 != p.u1 || p.v0 != p.v1) return false;
+  auto inside = [](float c, uint32_t size) {
+    if ((size & (size - 1)) != 0) return false;
+    const double s = double(c) * size, grid = s * (kSheetSize * 8.0);  // a sheet's float grid past its size
+    return s >= 0 && s < size && grid == std::floor(grid);
+  };
+  return inside(p.u0, w) && inside(p.v0, h);
+}
+
+// The sheet a screen-space draw may sample instead of its picture: stage 0
+// alone textured, with a small picture sampled at nearest texel centres
+// (point filtering, or linear where that samples the centres), every
+// pixel's texel centre inside the picture, or every pixel at one texel
+// of it. The sheet's copy then gives every pixel the texel the picture
+// would. -1: the picture itself.
+int GlDevice::SheetFor(const uint8_t* v, uint32_t n, uint32_t stride, bool nearest) {
+  const uint32_t* ts = m_tss[0];
+  GlTexture* t = m_tex[0];
+  if (ts[uint32_t(TSS::ColorOp)] == kTopDisable || m_tss[1][uint32_t(TSS::ColorOp)] != kTopDisable) return -1;
+  if (!t || !t->Name() || t->Locked() || t->Width() > kSheetBlock || t->Height() > kSheetBlock) return -1;
+  if (!((m_fvf >> 8) & 0xF)) return -1;
+  if (!nearest && (ts[uint32_t(TSS::MinFilter)] == kFilterLinear || ts[uint32_t(TSS::MagFilter)] == kFilterLinear))
+    return -1;
+  const TexelPlacement p = PlaceTexels(v, n, stride, TexCoordOffset(m_fvf), float(t->Width()), float(t->Height()));
+  const bool centres = p.texelForPixel && p.u0 >= 0 && p.v0 >= 0 && p.u1 <= 1 && p.v1 <= 1;
+  if (!centres && !OneTexelInside(p, t->Width(), t->Height())) return -1;
+  if (t->cell.sheet < 0 && !PlaceInSheet(t)) return -1;
+  return t->cell.sheet;
+}
+
+// Gives the picture a cell of its size class in a sheet of its format and
+// copies its texels there; false when the sheets are full.
+bool GlDevice::PlaceInSheet(GlTexture* t) {
+  const uint32_t side = std::max(t->Width(), t->Height());
+  uint32_t cls = 0;
+  while ((8u << cls) < side) ++cls;
+  const uint32_t format = uint32_t(t->Format());
+  if (format >= 6 || cls >= kSheetClasses) return false;
+  std::vector<SheetCell>& free = m_freeCells[format][cls];
+  glActiveTexture(GL_TEXTURE0);
+  if (free.empty()) {
+    int sheet = -1, count = 0;
+    for (size_t i = 0; i < m_sheets.size(); ++i)
+      if (m_sheets[i].format == t->Format()) {
+        ++count;
+        if (m_sheets[i].blocksUsed < (kSheetSize / kSheetBlock) * (kSheetSize / kSheetBlock)) sheet = int(i);
+      }
+    if (sheet < 0) {
+      if (count >= int(kSheetsPerFormat)) return false;
+      Sheet sh;
+      sh.format = t->Format();
+      glGenTextures(1, &sh.name);
+      const GlFormat f = GlFormatOf(sh.format);
+      glBindTexture(GL_TEXTURE_2D, sh.name);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glTexImage2D(GL_TEXTURE_2D, 0, f.internal, kSheetSize, kSheetSize, 0, f.format, f.type, nullptr);
+      m_sheets.push_back(sh);
+      sheet = int(m_sheets.size() - 1);
+    }
+    Sheet& sh = m_sheets[size_t(sheet)];
+    const uint32_t b = sh.blocksUsed++, bx = (b % (kSheetSize / kSheetBlock)) * kSheetBlock,
+                   by = (b / (kSheetSize / kSheetBlock)) * kSheetBlock, cellSide = 8u << cls;
+    for (uint32_t y = kSheetBlock; y > 0; y -= cellSide)
+      for (uint32_t x = kSheetBlock; x > 0; x -= cellSide)
+        free.push_back({sheet, uint16_t(bx + x - cellSide), uint16_t(by + y - cellSide)});
+  }
+  t->cell = free.back();
+  free.pop_back();
+  t->CopyToSheet(SheetName(t->cell), 0, 0, t->Width(), t->Height());
+  m_boundTex[0] = SheetName(t->cell);
+  if (glGetError() == GL_NO_ERROR) return true;
+  ReleaseCell(t);
+  return false;
+}
+
+void GlDevice::ReleaseCell(GlTexture* t) {
+  if (t->cell.sheet < 0) return;
+  const uint32_t side = std::max(t->Width(), t->Height());
+  uint32_t cls = 0;
+  while ((8u << cls) < side) ++cls;
+  m_freeCells[uint32_t(t->Format())][cls].push_back(t->cell);
+  t->cell = SheetCell{};
+}
+
 HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride, const uint16_t* idx,
                        uint32_t nIdx) {
   if (m_lost) return kOk;  // draws on a lost device vanish, as Direct3D's do
@@ -1252,18 +1408,27 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
   if (rhw && !idx && (strip || fan || (type == Prim::TriangleList && n % 3 == 0))) {
     const bool blendOff = CoversBehind(v, n, stride), nearest = SamplesTexelCentres(v, n, stride);
     const bool depthOff = DepthCannotReject(v, n, stride);
+    const int sheet = SheetFor(v, n, stride, nearest);
+    const bool sameTextures = m_batchTex[1] == m_tex[1] && m_batchSheet == sheet &&
+                              (sheet >= 0 || m_batchTex[0] == m_tex[0]);
     if (m_colourClearOwed) {
       if (strip && CoversEveryPixel(v, n, stride, blendOff, depthOff)) m_colourClearOwed = false;
       else SettleColour();
     }
-    if (m_batchVertices && (m_batchFvf != fvf || m_batchStride != stride || m_batchBlendOff != blendOff ||
-                            m_batchNearest != nearest || m_batchDepthOff != depthOff))
+    const bool sampledNearest = nearest || sheet >= 0;
+    if (m_batchVertices && (!sameTextures || m_batchFvf != fvf || m_batchStride != stride ||
+                            m_batchBlendOff != blendOff || m_batchNearest != sampledNearest ||
+                            m_batchDepthOff != depthOff))
       FlushBatch();
     m_batchFvf = fvf;
     m_batchStride = stride;
     m_batchBlendOff = blendOff;
-    m_batchNearest = nearest;
+    m_batchNearest = sampledNearest;
     m_batchDepthOff = depthOff;
+    m_batchTex[0] = m_tex[0];
+    m_batchTex[1] = m_tex[1];
+    m_batchSheet = sheet;
+    const size_t first = m_batch.size();
     static constexpr uint8_t kStrip[6] = {0, 1, 2, 2, 1, 3}, kFan[6] = {0, 1, 2, 0, 2, 3};
     const uint8_t* order = strip ? kStrip : fan ? kFan : nullptr;
     if (depthOff && m_rs[uint32_t(RS::ZWriteEnable)]) OweDepth(v, stride, order, strip || fan ? 6 : n);
@@ -1276,6 +1441,19 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
     } else {
       m_batch.insert(m_batch.end(), v, v + size_t(n) * stride);
       m_batchVertices += n;
+    }
+    if (sheet >= 0) {  // stage 0's coordinates into the picture's cell
+      const GlTexture* t = m_tex[0];
+      const float w = float(t->Width()), h = float(t->Height());
+      const float x0 = t->cell.x, y0 = t->cell.y;
+      const uint32_t at = TexCoordOffset(fvf);
+      for (size_t o = first + at; o < m_batch.size(); o += stride) {
+        float uv[2];
+        std::memcpy(uv, &m_batch[o], sizeof uv);
+        uv[0] = (x0 + uv[0] * w) / float(kSheetSize);
+        uv[1] = (y0 + uv[1] * h) / float(kSheetSize);
+        std::memcpy(&m_batch[o], uv, sizeof uv);
+      }
     }
     return kOk;
   }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics_system.h"
@@ -259,27 +262,41 @@ TEST_F(SpriteBatchGl, TextureStateAndDepthOrderSplitTheRun) {
   plat::Texture* b = Picture(0x8000FF00);
   ASSERT_TRUE(a && b);
   std::vector<uint32_t> frame, single;
-  // Depth order: b sorting between the two a's makes three draws; when it
-  // sorts behind both, two.
-  Add(a, 10, 10, 0.1f, 0xFFFFFFFF);
-  Add(a, 14, 14, 0.9f, 0xFFFFFFFF);
-  Add(b, 18, 18, 0.5f, 0xFFFFFFFF);
-  EXPECT_EQ(Frame(frame, false), 3u);
-  EXPECT_EQ(Frame(single, true), 3u);
-  EXPECT_TRUE(frame == single);
-  sprites.clear();
-  Add(a, 10, 10, 0.9f, 0xFFFFFFFF);
-  Add(a, 14, 14, 0.8f, 0xFFFFFFFF);
-  Add(b, 18, 18, 0.1f, 0xFFFFFFFF);
-  EXPECT_EQ(Frame(frame, false), 2u);
-  // Texture: a, b, a at one depth stay three draws in their order.
-  sprites.clear();
-  Add(a, 10, 10, 0.5f, 0xFFFFFFFF);
-  Add(b, 14, 14, 0.5f, 0xFFFFFFFF);
-  Add(a, 18, 18, 0.5f, 0xFFFFFFFF);
-  EXPECT_EQ(Frame(frame, false), 3u);
-  EXPECT_EQ(Frame(single, true), 3u);
-  EXPECT_TRUE(frame == single);
+  // Half a pixel off the grid each picture is filtered from itself, and a
+  // change of picture splits the run; on the grid both pictures are drawn
+  // texel for pixel from the device's sheet, in one draw.
+  struct Grid {
+    const char* name;
+    float dx;
+    uint64_t between, behind, abA;  // draws of the three runs below
+  } const grids[] = {{"off the grid", 0.5f, 3, 2, 3}, {"on the grid", 0, 1, 1, 1}};
+  for (const Grid& gr : grids) {
+    SCOPED_TRACE(gr.name);
+    // Depth order: b sorting between the two a's makes three draws; when it
+    // sorts behind both, two.
+    sprites.clear();
+    Add(a, 10 + gr.dx, 10, 0.1f, 0xFFFFFFFF);
+    Add(a, 14 + gr.dx, 14, 0.9f, 0xFFFFFFFF);
+    Add(b, 18 + gr.dx, 18, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(Frame(frame, false), gr.between);
+    EXPECT_EQ(Frame(single, true), 3u);
+    EXPECT_TRUE(frame == single);
+    sprites.clear();
+    Add(a, 10 + gr.dx, 10, 0.9f, 0xFFFFFFFF);
+    Add(a, 14 + gr.dx, 14, 0.8f, 0xFFFFFFFF);
+    Add(b, 18 + gr.dx, 18, 0.1f, 0xFFFFFFFF);
+    EXPECT_EQ(Frame(frame, false), gr.behind);
+    EXPECT_EQ(Frame(single, true), 3u);
+    EXPECT_TRUE(frame == single);
+    // Texture: a, b, a at one depth stay three draws in their order.
+    sprites.clear();
+    Add(a, 10 + gr.dx, 10, 0.5f, 0xFFFFFFFF);
+    Add(b, 14 + gr.dx, 14, 0.5f, 0xFFFFFFFF);
+    Add(a, 18 + gr.dx, 18, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(Frame(frame, false), gr.abA);
+    EXPECT_EQ(Frame(single, true), 3u);
+    EXPECT_TRUE(frame == single);
+  }
 
   // A state between two quads of one picture: two draws.
   sprites.clear();
@@ -293,4 +310,139 @@ TEST_F(SpriteBatchGl, TextureStateAndDepthOrderSplitTheRun) {
   dev->SetRenderState(plat::RS::AlphaTestEnable, 0);
   dev->EndScene();
   EXPECT_EQ(dev->Stats().drawCalls - before, 2u);
+}
+
+// Small pictures drawn texel for pixel (or all at one texel inside them)
+// go out as one draw from a sheet the device keeps of them: every pixel
+// still shows its own picture's texel, also after the picture is written
+// again or its place in the sheet goes to another picture. Drawn any
+// other way, a picture samples itself.
+TEST_F(SpriteBatchGl, SmallPicturesShareOneDrawAndEachPixelKeepsItsTexel) {
+  struct Pic {
+    uint32_t w, h;
+    std::vector<uint32_t> px;
+    plat::Texture* tex = nullptr;
+    float x = 0, y = 0;
+  };
+  uint32_t seed = 777;
+  auto noise = [&](uint32_t w, uint32_t h) {  // every texel differs from its neighbours
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (uint32_t& p : px) {
+      seed = seed * 1103515245u + 12345u;
+      p = 0xFF000000u | (seed >> 8);
+    }
+    return px;
+  };
+  auto load = [&](Pic& p) {
+    p.px = noise(p.w, p.h);
+    auto png = kit::WritePng(p.w, p.h, p.px);
+    p.tex = EntryTexture(png.data(), uint32_t(png.size()));
+    ASSERT_NE(p.tex, nullptr);
+  };
+  // The last is too large for a sheet and starts a draw of its own.
+  std::vector<Pic> pics;
+  for (auto [w, h] : {std::pair{16u, 16u}, {32u, 32u}, {20u, 12u}, {8u, 8u}, {100u, 60u}, {128u, 128u}, {3u, 5u}, {129u, 10u}})
+    pics.push_back(Pic{w, h, {}, nullptr, 0, 0});
+  float x = 2;
+  for (Pic& p : pics) {
+    load(p);
+    p.x = x, p.y = 30;
+    x += float(p.w) + 4;
+  }
+  // A picture may sit in the corner of a larger texture: its own texels only.
+  auto rebuild = [&](float dx) {
+    sprites.clear();
+    for (const Pic& p : pics) {
+      auto* s = new Sprite(g, float(p.w), float(p.h), 0, 0);
+      s->SetTexture(p.tex);
+      s->SetColour(0xFFFFFFFF);
+      s->SetPosition(p.x + dx, p.y, 0.5f);
+      const float u1 = float(p.w) / float(p.tex->Width()), v1 = float(p.h) / float(p.tex->Height());
+      s->SetUV(0, 0, 0, v1, u1, 0, u1, v1);
+      s->Show(1);
+      sprites.emplace_back(s);
+    }
+  };
+  auto wrongTexels = [&](const std::vector<uint32_t>& frame) {
+    int wrong = 0;
+    for (const Pic& p : pics)
+      for (uint32_t y = 0; y < p.h; ++y)
+        for (uint32_t x = 0; x < p.w; ++x)
+          if ((frame[size_t(p.y + y) * 800 + size_t(p.x + x)] & 0xFFFFFF) != (p.px[y * p.w + x] & 0xFFFFFF)) ++wrong;
+    return wrong;
+  };
+  std::vector<uint32_t> frame;
+  rebuild(0);
+  EXPECT_EQ(Frame(frame, false), 2u);
+  EXPECT_EQ(wrongTexels(frame), 0);
+
+  {  // written again whole, then in part
+    Pic& p = pics[1];
+    void* bits = nullptr;
+    uint32_t pitch = 0;
+    p.px = noise(p.w, p.h);
+    ASSERT_EQ(p.tex->Lock(&bits, &pitch), plat::kOk);
+    for (uint32_t y = 0; y < p.h; ++y) std::memcpy(static_cast<uint8_t*>(bits) + y * pitch, &p.px[y * p.w], p.w * 4);
+    ASSERT_EQ(p.tex->Unlock(), plat::kOk);
+    EXPECT_EQ(Frame(frame, false), 2u);
+    EXPECT_EQ(wrongTexels(frame), 0) << "whole upload";
+    ASSERT_EQ(p.tex->Lock(&bits, &pitch), plat::kOk);
+    for (uint32_t y = 3; y < 9; ++y)
+      for (uint32_t x = 5; x < 12; ++x) {
+        p.px[y * p.w + x] ^= 0x00FFFFFFu;
+        std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, &p.px[y * p.w + x], 4);
+      }
+    ASSERT_EQ(p.tex->UnlockRect(5, 3, 7, 6), plat::kOk);
+    EXPECT_EQ(Frame(frame, false), 2u);
+    EXPECT_EQ(wrongTexels(frame), 0) << "upload of a rectangle";
+  }
+  // A picture let go, and another of its size made: it takes the cell.
+  sprites.clear();
+  EXPECT_EQ(NQ_ReleaseTexture(pics[0].tex), 1u);
+  load(pics[0]);
+  rebuild(0);
+  EXPECT_EQ(Frame(frame, false), 2u);
+  EXPECT_EQ(wrongTexels(frame), 0) << "a new picture in a cell given back";
+
+  // Half a pixel off the grid, filtered: one draw a picture.
+  rebuild(0.5f);
+  EXPECT_EQ(Frame(frame, false), pics.size());
+
+  // All corners at one texel, point-sampled: inside the picture at a
+  // coordinate exact in the sheet's float grid, from the sheet; on its edge
+  // (wrapping to texel 0) or off that grid, from the picture itself.
+  dev->SetTextureStageState(0, plat::TSS::MinFilter, plat::kFilterPoint);
+  dev->SetTextureStageState(0, plat::TSS::MagFilter, plat::kFilterPoint);
+  struct OneTexel {
+    const Pic& pic;
+    float u, v;
+    uint32_t tx, ty;  // the texel every pixel shows
+  } const one[] = {
+      {pics[1], 1.0f, 0.0f, 0, 0},
+      {pics[1], 3.5f / 32, 7.5f / 32, 3, 7},
+      {pics[0], 0.25f, 0.75f, 4, 12},
+      {pics[2], 0.1f, 0.3f, 3, 4},  // 20 x 12 in a 32 x 16 texture
+  };
+  sprites.clear();
+  for (size_t i = 0; i < std::size(one); ++i) {
+    const OneTexel& o = one[i];
+    Sprite* s = Add(o.pic.tex, 20.0f * float(i), 300, 0.5f, 0xFFFFFFFF);
+    s->SetUV(o.u, o.v, o.u, o.v, o.u, o.v, o.u, o.v);
+  }
+  ASSERT_EQ(pics[2].tex->Width(), 32u);
+  EXPECT_EQ(Frame(frame, false), 3u);  // picture | sheet, sheet | picture
+  for (size_t i = 0; i < std::size(one); ++i) {
+    SCOPED_TRACE(i);
+    const OneTexel& o = one[i];
+    const uint32_t want = o.pic.px[o.ty * o.pic.w + o.tx] & 0xFFFFFF;
+    int wrong = 0;
+    for (size_t y = 0; y < 16; ++y)
+      for (size_t x = 0; x < 16; ++x)
+        if ((frame[(300 + y) * 800 + 20 * i + x] & 0xFFFFFF) != want) ++wrong;
+    EXPECT_EQ(wrong, 0);
+  }
+  dev->SetTextureStageState(0, plat::TSS::MinFilter, plat::kFilterLinear);
+  dev->SetTextureStageState(0, plat::TSS::MagFilter, plat::kFilterLinear);
+  sprites.clear();
+  for (Pic& p : pics) EXPECT_EQ(NQ_ReleaseTexture(p.tex), 1u);
 }
