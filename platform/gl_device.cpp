@@ -408,6 +408,8 @@ private:
   bool CoversBehind(const uint8_t* v, uint32_t n, uint32_t stride) const;
   bool SamplesTexelCentres(const uint8_t* v, uint32_t n, uint32_t stride) const;
   void FlushBatch();
+  bool RunReplacesInOrder() const;
+  void LeaveOutCovered();
   void SetArrays(const uint8_t* base, uint32_t stride);
   void PrepareBack(bool overwritten);
   void ForgetBindings() {
@@ -471,6 +473,23 @@ private:
   std::vector<uint8_t> m_batch;
   uint32_t m_batchVertices = 0, m_batchFvf = 0, m_batchStride = 0;
   bool m_batchBlendOff = false, m_batchNearest = false, m_batchDepthOff = false;
+  bool m_batchAllQuads = true;  // every six corners are one strip or fan of four
+  // Scratch of LeaveOutCovered: the pixels later rectangles cover, and the
+  // run rebuilt.
+  std::vector<uint64_t> m_covered;
+  std::vector<uint8_t> m_trimmed;
+  struct Piece {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Piece> m_pieces, m_rowSpans;
+  std::vector<int64_t> m_quadPieces;  // first piece, or -1 whole, -2 none
+  struct QuadInfo {
+    bool rect = false, cuttable = false, inDepth = false, oneTexel = false;
+    int facing = 0;
+    int px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+    float z = 0;
+  };
+  std::vector<QuadInfo> m_quadInfo;
   GlTexture* m_batchTex[kStages] = {};
   int m_batchSheet = -1;  // stage 0 samples this sheet (its pictures' coordinates moved into it)
 
@@ -1151,6 +1170,7 @@ void GlDevice::FlushBatch() {
     m_tex[s] = tex[s];
   }
   glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+  if (RunReplacesInOrder()) LeaveOutCovered();
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_batch.size()), m_batch.data(), GL_STREAM_DRAW);
   SetArrays(nullptr, m_batchStride);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_batchVertices));
@@ -1159,6 +1179,220 @@ void GlDevice::FlushBatch() {
   m_fvf = fvf;
   m_batch.clear();
   m_batchVertices = 0;
+}
+
+// Whether every rectangle of the run replaces the pixels it covers with
+// its own (no blending, or none needed; no alpha test; a depth test, if
+// any, that LeaveOutCovered can follow; nothing cut by a viewport), and
+// the parts of one rectangle may be drawn as smaller ones with the same
+// texels (stage 0 alone, sampled at nearest).
+bool GlDevice::RunReplacesInOrder() const {
+  const uint32_t* rs = m_rs;
+  if (!m_batchAllQuads || m_batchVertices < 12 || !(m_batchFvf & kFvfXyzRhw)) return false;
+  if ((rs[uint32_t(RS::AlphaBlendEnable)] && !m_batchBlendOff) || rs[uint32_t(RS::AlphaTestEnable)] ||
+      rs[uint32_t(RS::FillMode)] != kFillSolid || !(m_vp.x == 0 && m_vp.y == 0 && m_vp.w == kW && m_vp.h == kH))
+    return false;
+  const uint32_t f = rs[uint32_t(RS::ZFunc)];
+  if (rs[uint32_t(RS::ZEnable)] && !m_batchDepthOff && f != kCmpAlways && f != kCmpLessEqual && f != kCmpLess)
+    return false;
+  const uint32_t* ts = m_tss[0];
+  if (ts[uint32_t(TSS::ColorOp)] == kTopDisable) return true;
+  if (m_tss[1][uint32_t(TSS::ColorOp)] != kTopDisable || ((m_batchFvf >> 8) & 0xF) > 1) return false;
+  return m_batchNearest ||
+         (ts[uint32_t(TSS::MinFilter)] != kFilterLinear && ts[uint32_t(TSS::MagFilter)] != kFilterLinear);
+}
+
+// Draws of the run that a later rectangle of it covers cannot show (it
+// replaces them), so only the parts of each rectangle that no later one
+// covers are drawn: the same pixels, each written once. A rectangle
+// qualifies with its edges on pixel edges, and, to be cut, one colour,
+// one depth and texels placed texel for pixel (or one texel). Its depth
+// writes were owed from its whole corners already.
+void GlDevice::LeaveOutCovered() {
+  const uint32_t stride = m_batchStride, quads = m_batchVertices / 6;
+  const GlTexture* t = m_batchTex[0];
+  const bool textured = m_tss[0][uint32_t(TSS::ColorOp)] != kTopDisable && t && t->Name();
+  const float tw = m_batchSheet >= 0 ? float(kSheetSize) : textured ? float(t->Width()) : 1;
+  const float th = m_batchSheet >= 0 ? float(kSheetSize) : textured ? float(t->Height()) : 1;
+  const uint32_t uvAt = TexCoordOffset(m_batchFvf);
+  const uint32_t colourAt =
+      (m_batchFvf & kFvfDiffuse) ? 16 + ((m_batchFvf & kFvfNormal) ? 12 : 0) + ((m_batchFvf & 0x020) ? 4 : 0) : 0;
+  constexpr uint32_t kWords = (kW + 63) / 64;
+  m_covered.assign(size_t(kWords) * kH, 0);
+  m_pieces.clear();
+  m_quadPieces.assign(quads, -1);
+  // The first bit at or after x (before end) that is set (want) or clear.
+  auto next = [&](const uint64_t* row, int x, int end, bool want) {
+    while (x < end) {
+      uint64_t w = want ? row[x >> 6] : ~row[x >> 6];
+      w &= ~uint64_t(0) << (x & 63);
+      if (w) return std::min(end, (x & ~63) + __builtin_ctzll(w));
+      x = (x & ~63) + 64;
+    }
+    return end;
+  };
+  // Each quad: an upright rectangle on pixel edges whose two triangles
+  // meet on a diagonal (so it covers exactly its pixels), its facing, and
+  // whether it can be cut.
+  m_quadInfo.assign(quads, QuadInfo{});
+  const uint32_t* rs = m_rs;
+  const bool depthTest = rs[uint32_t(RS::ZEnable)] && !m_batchDepthOff && rs[uint32_t(RS::ZFunc)] != kCmpAlways;
+  const bool strict = rs[uint32_t(RS::ZFunc)] == kCmpLess;
+  int facing = 0;
+  for (uint32_t q = 0; q < quads; ++q) {
+    QuadInfo& qi = m_quadInfo[q];
+    const uint8_t* base = m_batch.data() + size_t(q) * 6 * stride;
+    float p[6][3], uvs[6][2] = {};
+    for (int k = 0; k < 6; ++k) {
+      std::memcpy(p[k], base + size_t(k) * stride, 12);
+      if (textured) std::memcpy(uvs[k], base + size_t(k) * stride + uvAt, 8);
+    }
+    const float x0 = std::min({p[0][0], p[1][0], p[2][0], p[5][0]}), x1 = std::max({p[0][0], p[1][0], p[2][0], p[5][0]});
+    const float y0 = std::min({p[0][1], p[1][1], p[2][1], p[5][1]}), y1 = std::max({p[0][1], p[1][1], p[2][1], p[5][1]});
+    auto onEdge = [](float e) { return e + 0.5f == std::floor(e + 0.5f) && std::abs(e) < 1e6f; };
+    bool upright = x0 < x1 && y0 < y1 && onEdge(x0) && onEdge(x1) && onEdge(y0) && onEdge(y1);
+    int corner[6];  // 0 left top, 1 right top, 2 left bottom, 3 right bottom
+    for (int k = 0; k < 6 && upright; ++k) {
+      upright = (p[k][0] == x0 || p[k][0] == x1) && (p[k][1] == y0 || p[k][1] == y1);
+      corner[k] = (p[k][0] == x1 ? 1 : 0) + (p[k][1] == y1 ? 2 : 0);
+    }
+    if (!upright) continue;
+    auto area = [&](int a, int b, int c) {
+      return (p[b][0] - p[a][0]) * (p[c][1] - p[a][1]) - (p[c][0] - p[a][0]) * (p[b][1] - p[a][1]);
+    };
+    const float a1 = area(0, 1, 2), a2 = area(3, 4, 5);
+    int in1 = 0, in2 = 0;
+    for (int k = 0; k < 3; ++k) in1 |= 1 << corner[k], in2 |= 1 << corner[k + 3];
+    const int shared = in1 & in2;
+    // Two triangles of three corners each, sharing the two of a diagonal.
+    if ((in1 | in2) != 15 || __builtin_popcount(in1) != 3 || __builtin_popcount(in2) != 3 ||
+        !(shared == 0b1001 || shared == 0b0110) || a1 == 0 || (a1 > 0) != (a2 > 0))
+      continue;
+    qi.rect = true;
+    qi.facing = a1 > 0 ? 1 : -1;
+    qi.px0 = std::clamp(int(x0 + 0.5f), 0, kW), qi.px1 = std::clamp(int(x1 + 0.5f), 0, kW);
+    qi.py0 = std::clamp(int(y0 + 0.5f), 0, kH), qi.py1 = std::clamp(int(y1 + 0.5f), 0, kH);
+    bool oneDepth = true, oneColour = true, centres = true, oneTexel = true;
+    qi.inDepth = true;
+    const float du = uvs[0][0] * tw - p[0][0], dv = uvs[0][1] * th - p[0][1];
+    for (int k = 0; k < 6; ++k) {
+      qi.inDepth = qi.inDepth && p[k][2] >= 0 && p[k][2] <= 1;
+      oneDepth = oneDepth && p[k][2] == p[0][2];
+      if (colourAt) oneColour = oneColour && std::memcmp(base + size_t(k) * stride + colourAt, base + colourAt, 4) == 0;
+      centres = centres && uvs[k][0] * tw - p[k][0] == du && uvs[k][1] * th - p[k][1] == dv;
+      oneTexel = oneTexel && uvs[k][0] == uvs[0][0] && uvs[k][1] == uvs[0][1];
+    }
+    centres = centres && du - std::floor(du) == 0.5f && dv - std::floor(dv) == 0.5f;
+    qi.cuttable = oneDepth && oneColour && (!textured || centres || oneTexel);
+    qi.oneTexel = oneTexel;
+    qi.z = p[0][2];
+    // A depth test: every later rectangle must pass wherever an earlier
+    // one did (depth at or before it), and the facing one for all, as
+    // culling keeps or drops them by it.
+    if (depthTest) {
+      if (!oneDepth) return;
+      for (uint32_t e = q; e-- > 0;)
+        if (m_quadInfo[e].rect) {
+          if (strict ? !(qi.z < m_quadInfo[e].z) : !(qi.z <= m_quadInfo[e].z)) return;
+          break;
+        }
+    }
+    if (rs[uint32_t(RS::CullMode)] != kCullNone) {
+      if (facing && facing != qi.facing) return;
+      facing = qi.facing;
+    }
+  }
+  bool cut = false;
+  for (uint32_t q = quads; q-- > 0;) {
+    const QuadInfo& qi = m_quadInfo[q];
+    if (!qi.rect) continue;  // drawn whole, covers nothing known
+    const int px0 = qi.px0, px1 = qi.px1, py0 = qi.py0, py1 = qi.py1;
+    const bool cuttable = qi.cuttable, inDepth = qi.inDepth;
+    if (cuttable && px0 < px1 && py0 < py1) {
+      // The uncovered spans of each row; rows with the same spans as the
+      // row above lengthen its pieces.
+      const size_t first = m_pieces.size();
+      size_t open = first;  // the pieces of the row above
+      for (int y = py0; y < py1; ++y) {
+        const uint64_t* row = &m_covered[size_t(y) * kWords];
+        m_rowSpans.clear();
+        for (int x = next(row, px0, px1, false); x < px1;) {
+          const int e = next(row, x, px1, true);
+          m_rowSpans.push_back({x, y, e, y + 1});
+          x = next(row, e, px1, false);
+        }
+        bool same = y > py0 && m_pieces.size() - open == m_rowSpans.size();
+        for (size_t i = 0; same && i < m_rowSpans.size(); ++i)
+          same = m_pieces[open + i].x0 == m_rowSpans[i].x0 && m_pieces[open + i].x1 == m_rowSpans[i].x1;
+        if (same) {
+          for (size_t i = open; i < m_pieces.size(); ++i) m_pieces[i].y1 = y + 1;
+        } else {
+          open = m_pieces.size();
+          m_pieces.insert(m_pieces.end(), m_rowSpans.begin(), m_rowSpans.end());
+        }
+      }
+      const size_t count = m_pieces.size() - first;
+      const Piece whole{px0, py0, px1, py1};
+      if (count == 1 && std::memcmp(&m_pieces[first], &whole, sizeof whole) == 0) {
+        m_pieces.resize(first);  // nothing covers it: drawn as it came
+      } else {
+        m_quadPieces[q] = count == 0 ? -2 : int64_t(first) | (int64_t(count) << 32);
+        cut = true;
+      }
+    }
+    if (inDepth)
+      for (int y = py0; y < py1; ++y) {
+        uint64_t* row = &m_covered[size_t(y) * kWords];
+        for (int x = px0; x < px1;) {
+          const int end = std::min(px1, (x & ~63) + 64);
+          const uint64_t bits = (end - x == 64 ? ~uint64_t(0) : ((uint64_t(1) << (end - x)) - 1)) << (x & 63);
+          row[x >> 6] |= bits;
+          x = end;
+        }
+      }
+  }
+  if (!cut) return;
+  // The run again, each cut rectangle as its pieces, in the run's order.
+  m_trimmed.clear();
+  uint32_t vertices = 0;
+  for (uint32_t q = 0; q < quads; ++q) {
+    const uint8_t* base = m_batch.data() + size_t(q) * 6 * stride;
+    const int64_t code = m_quadPieces[q];
+    if (code == -1) {
+      m_trimmed.insert(m_trimmed.end(), base, base + 6 * size_t(stride));
+      vertices += 6;
+      continue;
+    }
+    if (code == -2) continue;
+    float xy[2], uv[2] = {0, 0};
+    std::memcpy(xy, base, 8);
+    if (textured) std::memcpy(uv, base + uvAt, 8);
+    const double du = double(uv[0]) * tw - xy[0], dv = double(uv[1]) * th - xy[1];
+    const bool oneTexel = m_quadInfo[q].oneTexel;
+    // Left top, left bottom, right top twice, left bottom, right bottom; the
+    // other way round for the other facing.
+    static constexpr int kOrders[2][6][2] = {{{0, 0}, {0, 1}, {1, 0}, {1, 0}, {0, 1}, {1, 1}},
+                                             {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}};
+    const auto& order = kOrders[m_quadInfo[q].facing < 0 ? 0 : 1];
+    const size_t first = size_t(code & 0xFFFFFFFF), count = size_t(code >> 32);
+    for (size_t i = first; i < first + count; ++i) {
+      const Piece& pc = m_pieces[i];
+      const float ex[2] = {float(pc.x0) - 0.5f, float(pc.x1) - 0.5f}, ey[2] = {float(pc.y0) - 0.5f, float(pc.y1) - 0.5f};
+      for (const auto& o : order) {
+        const size_t at = m_trimmed.size();
+        m_trimmed.insert(m_trimmed.end(), base, base + stride);
+        const float p[2] = {ex[o[0]], ey[o[1]]};
+        std::memcpy(&m_trimmed[at], p, 8);
+        if (textured && !oneTexel) {
+          const float t[2] = {float((p[0] + du) / tw), float((p[1] + dv) / th)};
+          std::memcpy(&m_trimmed[at + uvAt], t, 8);
+        }
+      }
+      vertices += 6;
+    }
+  }
+  m_batch.swap(m_trimmed);
+  m_batchVertices = vertices;
 }
 
 // Whether the depth test of a screen-space draw passes every fragment, so
@@ -1438,9 +1672,11 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
       m_batch.resize(at + 6 * size_t(stride));
       for (int k = 0; k < 6; ++k) std::memcpy(&m_batch[at + size_t(k) * stride], v + size_t(order[k]) * stride, stride);
       m_batchVertices += 6;
+      if (m_batchVertices == 6) m_batchAllQuads = true;
     } else {
       m_batch.insert(m_batch.end(), v, v + size_t(n) * stride);
       m_batchVertices += n;
+      m_batchAllQuads = false;
     }
     if (sheet >= 0) {  // stage 0's coordinates into the picture's cell
       const GlTexture* t = m_tex[0];
