@@ -83,6 +83,9 @@ struct DeviceStats {
   // Draws whose depth test could not reject went without it; their depth
   // writes, when a later draw tests depth, go out as one draw of their own.
   uint64_t depthSettles = 0;
+  // Rectangles of a run drawn only where later ones of the run leave them
+  // showing (or not at all).
+  uint64_t coveredCuts = 0;
 };
 
 struct DeviceCaps {

@@ -1363,6 +1363,7 @@ void GlDevice::LeaveOutCovered() {
       vertices += 6;
       continue;
     }
+    ++m_stats.coveredCuts;
     if (code == -2) continue;
     float xy[2], uv[2] = {0, 0};
     std::memcpy(xy, base, 8);

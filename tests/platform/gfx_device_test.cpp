@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -558,6 +560,118 @@ TEST_F(GlPixels, AClearShowsWhereverTheFirstDrawLeavesItsPixels) {
 // The tests run on SDL's offscreen video driver, whose window shows
 // nothing: frames stay in their targets, and read-back, the back buffer
 // keeping the last frame and the overlay work as with a shown window.
+// In a run of opaque rectangles a later one covers what it overlaps of
+// the earlier ones, which the device then draws only where they still
+// show: every pixel as when each rectangle is drawn alone, in order. Runs
+// where a later rectangle need not cover (blending, an alpha test, a
+// depth test it may fail, off the pixel grid, facing that culling keeps
+// apart) are drawn whole.
+TEST_F(GlPixels, CoveredPartsOfARunAreLeftOutWithTheSamePixels) {
+  Texture* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(16, 16, TexFormat::A8R8G8B8, &tex), kOk);
+  std::unique_ptr<Texture> hold(tex);
+  {
+    void* bits = nullptr;
+    uint32_t pitch = 0;
+    ASSERT_EQ(tex->Lock(&bits, &pitch), kOk);
+    uint32_t seed = 99;
+    for (uint32_t y = 0; y < 16; ++y)
+      for (uint32_t x = 0; x < 16; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t texel = 0xFF000000u | (seed >> 8);
+        std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, &texel, 4);
+      }
+    ASSERT_EQ(tex->Unlock(), kOk);
+  }
+  struct R {
+    float x, y, w, h, z;
+    uint32_t colour = 0xFFFFFFFF, lastCorner = 0;  // the last corner's colour, if not the same
+    bool oneTexel = false, otherFacing = false;
+  };
+  struct Case {
+    const char* name;
+    std::vector<R> rects;
+    bool textured = true, blend = false, alphaTest = false;
+    uint32_t cull = kCullNone, zFunc = kCmpLessEqual;
+    bool cut;
+    bool shows = true;
+  };
+  const std::vector<R> three = {{9.5f, 9.5f, 16, 16, 0.5f}, {17.5f, 13.5f, 16, 16, 0.5f}, {13.5f, 19.5f, 16, 16, 0.5f}};
+  const std::vector<R> nearer = {{9.5f, 9.5f, 16, 16, 0.9f}, {17.5f, 13.5f, 16, 16, 0.6f}, {13.5f, 19.5f, 16, 16, 0.3f}};
+  const std::vector<R> farther = {{9.5f, 9.5f, 16, 16, 0.3f}, {17.5f, 13.5f, 16, 16, 0.6f}, {13.5f, 19.5f, 16, 16, 0.9f}};
+  std::vector<R> oneTexel = three, mixedFacing = three, offGrid = three, gradient = three, flipped = three;
+  for (R& r : oneTexel) r.oneTexel = true;
+  mixedFacing[1].otherFacing = true;
+  for (R& r : flipped) r.otherFacing = true;
+  for (R& r : offGrid) r.x += 0.25f;
+  gradient[0].lastCorner = 0xFF00FF00;  // covered in part, drawn whole
+  const std::vector<R> spread = {{-8.5f, 590.5f, 40, 30, 0.5f}, {-0.5f, 579.5f, 30, 30, 0.5f}, {9.5f, 9.5f, 300, 200, 0.5f},
+                                 {49.5f, 29.5f, 100, 100, 0.5f}, {59.5f, 39.5f, 10, 10, 0.5f}};
+  const Case cases[] = {
+      {"pictures at one depth", three, true, false, false, kCullNone, kCmpLessEqual, true},
+      {"each nearer than the last", nearer, true, false, false, kCullNone, kCmpLessEqual, true},
+      {"each nearer, strictly less", nearer, true, false, false, kCullNone, kCmpLess, true},
+      {"one texel each", oneTexel, true, false, false, kCullNone, kCmpLessEqual, true},
+      {"untextured, past the screen's edge, nested", spread, false, false, false, kCullNone, kCmpLessEqual, true},
+      {"culled facing, all one way", three, true, false, false, kCullCCW, kCmpLessEqual, true},
+      {"culled facing, all the other way round", flipped, true, false, false, kCullCW, kCmpLessEqual, true},
+      {"culled facing, all the other way (none drawn)", three, true, false, false, kCullCW, kCmpLessEqual, true, false},
+      {"a colour that changes over the first", gradient, true, false, false, kCullNone, kCmpLessEqual, true},
+      {"each farther than the last", farther, true, false, false, kCullNone, kCmpLessEqual, false},
+      {"one depth, strictly less", three, true, false, false, kCullNone, kCmpLess, false},
+      {"blended", three, true, true, false, kCullNone, kCmpLessEqual, false},
+      {"alpha-tested", three, true, false, true, kCullNone, kCmpLessEqual, false},
+      {"off the pixel grid", offGrid, true, false, false, kCullNone, kCmpLessEqual, false},
+      {"off the pixel grid, untextured", offGrid, false, false, false, kCullNone, kCmpLessEqual, false},
+      {"facing both ways, culled", mixedFacing, true, false, false, kCullCCW, kCmpLessEqual, false},
+  };
+  auto draw = [&](const Case& c, bool alone, std::vector<uint32_t>& px) -> uint64_t {
+    dev->Clear(0xFF204060, 1.0f, true, true);
+    dev->SetRenderState(RS::AlphaBlendEnable, c.blend);
+    dev->SetRenderState(RS::SrcBlend, kBlendSrcAlpha);
+    dev->SetRenderState(RS::DestBlend, kBlendInvSrcAlpha);
+    dev->SetRenderState(RS::AlphaTestEnable, c.alphaTest);
+    dev->SetRenderState(RS::AlphaFunc, kCmpGreaterEqual);
+    dev->SetRenderState(RS::AlphaRef, 1);
+    dev->SetRenderState(RS::CullMode, c.cull);
+    dev->SetRenderState(RS::ZFunc, c.zFunc);
+    dev->SetTexture(0, c.textured ? tex : nullptr);
+    dev->SetTextureStageState(0, TSS::ColorOp, c.textured ? kTopModulate : kTopDisable);
+    dev->SetTextureStageState(0, TSS::ColorArg2, kTaDiffuse);
+    dev->SetTextureStageState(0, TSS::AlphaOp, kTopModulate);
+    dev->SetTextureStageState(0, TSS::AlphaArg2, kTaDiffuse);
+    dev->SetVertexFormat(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+    const uint64_t before = dev->Stats().coveredCuts;
+    dev->BeginScene();
+    for (size_t i = 0; i < c.rects.size(); ++i) {
+      const R& r = c.rects[i];
+      if (alone) dev->SetRenderState(RS::Ambient, uint32_t(i + 1));  // a state between: a run of one
+      const float u1 = r.oneTexel ? 0.5f : r.w / 16, v1 = r.oneTexel ? 0.25f : r.h / 16;
+      const float u0 = r.oneTexel ? 0.5f : 0, v0 = r.oneTexel ? 0.25f : 0;
+      const uint32_t k = c.blend ? (r.colour & 0x00FFFFFF) | 0x80000000u : r.colour;
+      TLVertex v[4] = {{r.x, r.y, r.z, 1, k, u0, v0},
+                       {r.x, r.y + r.h, r.z, 1, k, u0, v1},
+                       {r.x + r.w, r.y, r.z, 1, k, u1, v0},
+                       {r.x + r.w, r.y + r.h, r.z, 1, r.lastCorner ? r.lastCorner : k, u1, v1}};
+      if (r.otherFacing) std::swap(v[1], v[2]);
+      EXPECT_EQ(dev->DrawPrimitiveUP(Prim::TriangleStrip, 2, v, sizeof(TLVertex)), kOk);
+    }
+    dev->EndScene();
+    EXPECT_TRUE(dev->ReadPixels(px));
+    return dev->Stats().coveredCuts - before;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> run, alone;
+    const uint64_t cuts = draw(c, false, run);
+    EXPECT_EQ(draw(c, true, alone), 0u);
+    EXPECT_EQ(cuts > 0, c.cut) << cuts;
+    EXPECT_TRUE(run == alone) << "pixels differ";
+    EXPECT_EQ(run != std::vector<uint32_t>(run.size(), run[799 * 600]), c.shows);
+  }
+  dev->SetTexture(0, nullptr);
+}
+
 TEST_F(GlPixels, AWindowThatShowsNothingTakesNoCopyOfTheFrame) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "offscreen") != 0) GTEST_SKIP() << "a window that shows its frames";
