@@ -1218,6 +1218,7 @@ void GlDevice::LeaveOutCovered() {
   const uint32_t colourAt =
       (m_batchFvf & kFvfDiffuse) ? 16 + ((m_batchFvf & kFvfNormal) ? 12 : 0) + ((m_batchFvf & 0x020) ? 4 : 0) : 0;
   constexpr uint32_t kWords = (kW + 63) / 64;
+  constexpr size_t kMaxPieces = 32;
   m_covered.assign(size_t(kWords) * kH, 0);
   m_pieces.clear();
   m_quadPieces.assign(quads, -1);
@@ -1333,8 +1334,8 @@ void GlDevice::LeaveOutCovered() {
       }
       const size_t count = m_pieces.size() - first;
       const Piece whole{px0, py0, px1, py1};
-      if (count == 1 && std::memcmp(&m_pieces[first], &whole, sizeof whole) == 0) {
-        m_pieces.resize(first);  // nothing covers it: drawn as it came
+      if ((count == 1 && std::memcmp(&m_pieces[first], &whole, sizeof whole) == 0) || count > kMaxPieces) {
+        m_pieces.resize(first);  // nothing covers it, or too ragged to be worth cutting: drawn as it came
       } else {
         m_quadPieces[q] = count == 0 ? -2 : int64_t(first) | (int64_t(count) << 32);
         cut = true;
