@@ -83,6 +83,9 @@ struct DeviceStats {
   // Draws whose depth test could not reject went without it; their depth
   // writes, when a later draw tests depth, go out as one draw of their own.
   uint64_t depthSettles = 0;
+  // Frames whose every call equalled the frame before and were shown again
+  // without being drawn.
+  uint64_t reusedFrames = 0;
 };
 
 struct DeviceCaps {
