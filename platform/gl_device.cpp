@@ -73,13 +73,7 @@ public:
   uint32_t Width() const override { return m_w; }
   uint32_t Height() const override { return m_h; }
   TexFormat Format() const override { return m_format; }
-  HResult Lock(void** bits, uint32_t* pitch) override {
-    if (!bits || !pitch || m_locked) return kFail;
-    *bits = m_pixels.data();
-    *pitch = m_w * BytesPerPixel(m_format);
-    m_locked = true;
-    return kOk;
-  }
+  HResult Lock(void** bits, uint32_t* pitch) override;
   HResult Unlock() override;
   HResult UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) override;
   bool Upload();
@@ -321,8 +315,9 @@ public:
     return kOk;
   }
   HResult SetStreamSource(VertexBuffer* vb, uint32_t stride) override {
-    if (m_recording) Note(kOpStream, uintptr_t(vb), stride);
-    m_stream = static_cast<GlVertexBuffer*>(vb);
+    GlVertexBuffer* stream = static_cast<GlVertexBuffer*>(vb);
+    if (m_recording) Note(kOpStream, uintptr_t(stream), stride);
+    m_stream = stream;
     m_streamStride = stride;
     return kOk;
   }
@@ -374,6 +369,9 @@ public:
   }
   // A texture's pixels or name change: what was drawn with it before goes
   // out first, and GL's binding of the units is no longer known.
+  void TextureLocking() {
+    if (m_recording && m_frameDraws) StopRecording();
+  }
   void TextureChanging() {
     ++m_textureChanges;
     if (m_recording && m_frameDraws) StopRecording();
@@ -581,6 +579,16 @@ bool GlTexture::Upload() {
   glBindTexture(GL_TEXTURE_2D, 0);
   UpdateOpacity(0, 0, m_w, m_h);
   return glGetError() == GL_NO_ERROR;
+}
+
+HResult GlTexture::Lock(void** bits, uint32_t* pitch) {
+  if (!bits || !pitch || m_locked) return kFail;
+  // Held draws decide on blending from these texels: they go out first.
+  if (m_dev) m_dev->TextureLocking();
+  *bits = m_pixels.data();
+  *pitch = m_w * BytesPerPixel(m_format);
+  m_locked = true;
+  return kOk;
 }
 
 HResult GlTexture::Unlock() {
@@ -815,9 +823,11 @@ void GlDevice::Replay() {
         SetVertexFormat(a);
         break;
       case kOpStream: {
+        // Set as SetStreamSource sets it; the buffer may be gone by now
+        // (its draws hold their vertices), so it is not looked at.
         uintptr_t vb;
-        p = Take(Take(p, vb), a);
-        SetStreamSource(reinterpret_cast<GlVertexBuffer*>(vb), a);
+        p = Take(Take(p, vb), m_streamStride);
+        m_stream = reinterpret_cast<GlVertexBuffer*>(vb);
         break;
       }
       case kOpClear: {

@@ -772,6 +772,21 @@ TEST_F(GlReuse, ACallThatNeedsTheFrameDrawsWhatWasHeldInItsOrder) {
   }
 }
 
+TEST_F(GlReuse, AHalfTransparentQuadHeldWhileItsTextureIsMadeOpaqueStillBlends) {
+  Fill(0x80FF0000);
+  dev->Clear(0xFF0000FF, 1.0f, true, true);
+  dev->SetRenderState(RS::AlphaBlendEnable, 1);
+  dev->SetRenderState(RS::SrcBlend, kBlendSrcAlpha);
+  dev->SetRenderState(RS::DestBlend, kBlendInvSrcAlpha);
+  dev->SetTexture(0, tex.get());
+  Quad(9.5f, 9.5f, 19.5f, 19.5f, 0.5f, 0xFFFFFFFF);
+  Fill(0xFFFF0000);  // written while the quad is held
+  Present();
+  const uint32_t px = Px(15, 15);
+  EXPECT_GT(Chan(px, 16), 0x70);
+  EXPECT_GT(Chan(px, 0), 0x70) << "the blue under it shows through";
+}
+
 TEST_F(GlReuse, ATextureDeletedBeforeTheFirstDrawIsNotUsedAfterwards) {
   for (int run = 0; run < 2; ++run) {
     Texture* t = nullptr;
