@@ -40,11 +40,16 @@ struct GlEnvironment {
 };
 const GlEnvironment g_glEnvironment;
 
+// The device's frames here repeat: it draws each of them all the same
+// (frames shown again are the game's gain, measured through the driver).
 plat::Device* Device() {
   static plat::Device* dev = [] {
     plat::Device* d = nullptr;
-    if (!plat::MainWindow().Create("bench", 800, 600, false) || plat::Failed(plat::CreateGlDevice(&d))) return (plat::Device*)nullptr;
-    return d;
+    const bool set = std::getenv("VARROW_FRAME_REUSE") != nullptr;
+    if (!set) setenv("VARROW_FRAME_REUSE", "0", 1);
+    const bool made = plat::MainWindow().Create("bench", 800, 600, false) && !plat::Failed(plat::CreateGlDevice(&d));
+    if (!set) unsetenv("VARROW_FRAME_REUSE");
+    return made ? d : nullptr;
   }();
   return dev;
 }

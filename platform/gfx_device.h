@@ -86,6 +86,9 @@ struct DeviceStats {
   // Rectangles of a run drawn only where later ones of the run leave them
   // showing (or not at all).
   uint64_t coveredCuts = 0;
+  // Frames whose every call equalled the frame before and were shown again
+  // without being drawn.
+  uint64_t reusedFrames = 0;
 };
 
 struct DeviceCaps {

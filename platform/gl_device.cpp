@@ -14,6 +14,14 @@
 // fragments, linear filtering at texel centres, a depth test that cannot
 // reject (its writes owed until a draw tests depth), a clear the first
 // draw covers, and the copy to a window that shows nothing.
+//
+// A frame is recorded before it is drawn: its states, clears and draws
+// with their vertices. One that starts with a whole clear and whose record
+// equals the frame before's, with no texture changed, would draw the same
+// pixels again, so the last frame is shown once more instead (story and
+// menu scenes hold a picture for several frames). Anything else replays
+// the record at Present, or at once when a texture changes, a transformed
+// or indexed draw comes, or the frame is read back.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -21,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -81,13 +90,7 @@ public:
   uint32_t Width() const override { return m_w; }
   uint32_t Height() const override { return m_h; }
   TexFormat Format() const override { return m_format; }
-  HResult Lock(void** bits, uint32_t* pitch) override {
-    if (!bits || !pitch || m_locked) return kFail;
-    *bits = m_pixels.data();
-    *pitch = m_w * BytesPerPixel(m_format);
-    m_locked = true;
-    return kOk;
-  }
+  HResult Lock(void** bits, uint32_t* pitch) override;
   HResult Unlock() override;
   HResult UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) override;
   bool Upload();
@@ -214,6 +217,7 @@ public:
   }
   HResult Reset() override {
     MakeCurrent();
+    StopRecording();
     FlushBatch();
     SettleColour();
     SettleDepth();  // the depth buffer keeps what it held
@@ -223,6 +227,7 @@ public:
     return kOk;
   }
   void ForceLoss() override {
+    StopRecording();
     FlushBatch();
     SettleColour();
     m_lost = true;
@@ -242,6 +247,7 @@ public:
   HResult SetRenderState(RS s, uint32_t v) override {
     if (uint32_t(s) >= uint32_t(RS::Count)) return kFail;
     if (m_rs[uint32_t(s)] == v) return kOk;
+    if (m_recording) Note(kOpRs, uint32_t(s), v);
     FlushBatch();
     m_rs[uint32_t(s)] = v;
     m_dirty |= kDirtyRs | kDirtyLight | (s == RS::TextureFactor ? uint32_t(kDirtyTss) : 0u);
@@ -253,6 +259,7 @@ public:
   HResult SetTextureStageState(uint32_t stage, TSS s, uint32_t v) override {
     if (stage >= kStages || uint32_t(s) >= uint32_t(TSS::Count)) return kFail;
     if (m_tss[stage][uint32_t(s)] == v) return kOk;
+    if (m_recording) Note(kOpTss, stage, uint32_t(s), v);
     FlushBatch();
     m_tss[stage][uint32_t(s)] = v;
     m_dirty |= kDirtyTss;
@@ -265,6 +272,7 @@ public:
   HResult SetTexture(uint32_t stage, Texture* tex) override {
     if (stage >= kStages) return kFail;
     if (m_tex[stage] == tex) return kOk;
+    if (m_recording) Note(kOpTex, stage, uintptr_t(tex));
     // The batch keeps its own textures: pictures of one sheet go on in it.
     m_tex[stage] = static_cast<GlTexture*>(tex);
     m_dirty |= kDirtyTex;
@@ -272,6 +280,7 @@ public:
   }
   HResult SetTransform(Transform w, const Matrix& m) override {
     if (uint32_t(w) > 2) return kFail;
+    if (m_recording) Note(kOpXf, uint32_t(w), m);
     m_xf[uint32_t(w)] = m;
     m_dirty |= kDirtyXf;
     return kOk;
@@ -282,18 +291,21 @@ public:
     return kOk;
   }
   HResult SetMaterial(const Material& m) override {
+    if (m_recording) Note(kOpMaterial, m);
     m_material = m;
     m_dirty |= kDirtyLight;
     return kOk;
   }
   HResult SetLight(uint32_t i, const Light& l) override {
     if (i >= kMaxLights) return kFail;
+    if (m_recording) Note(kOpLight, i, l);
     m_lights[i] = l;
     m_dirty |= kDirtyLight;
     return kOk;
   }
   HResult LightEnable(uint32_t i, bool on) override {
     if (i >= kMaxLights) return kFail;
+    if (m_recording) Note(kOpLightOn, i, uint32_t(on));
     m_lightOn[i] = on;
     m_dirty |= kDirtyLight;
     return kOk;
@@ -302,6 +314,7 @@ public:
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > kW || y + h > kH) return kFail;
     const Viewport vp{x, y, w, h, minZ, maxZ};
     if (std::memcmp(&vp, &m_vp, sizeof vp) == 0) return kOk;
+    if (m_recording) Note(kOpViewport, vp);
     FlushBatch();
     m_vp = vp;
     m_dirty |= kDirtyVp;
@@ -318,11 +331,14 @@ public:
   }
 
   HResult SetVertexFormat(uint32_t fvf) override {
+    if (m_recording && fvf != m_fvf) Note(kOpFvf, fvf);
     m_fvf = fvf;
     return kOk;
   }
   HResult SetStreamSource(VertexBuffer* vb, uint32_t stride) override {
-    m_stream = static_cast<GlVertexBuffer*>(vb);
+    GlVertexBuffer* stream = static_cast<GlVertexBuffer*>(vb);
+    if (m_recording) Note(kOpStream, uintptr_t(stream), stride);
+    m_stream = stream;
     m_streamStride = stride;
     return kOk;
   }
@@ -369,10 +385,17 @@ public:
     for (auto& s : m_tex)
       if (s == t) s = nullptr;
     m_textures.erase(std::remove(m_textures.begin(), m_textures.end(), t), m_textures.end());
+    // A record that only set states may name it: it starts again from now.
+    if (m_recording) StartRecord();
   }
   // A texture's pixels or name change: what was drawn with it before goes
   // out first, and GL's binding of the units is no longer known.
+  void TextureLocking() {
+    if (m_recording && m_frameDraws) StopRecording();
+  }
   void TextureChanging() {
+    ++m_textureChanges;
+    if (m_recording && m_frameDraws) StopRecording();
     FlushBatch();
     ForgetBindings();
   }
@@ -428,6 +451,31 @@ private:
   void BlitToWindow(GLuint fromFbo);
   bool MakeTarget(GLuint& fbo, GLuint& tex, GLuint* depth);
 
+  // The frame's record: the states as the frame found them, then every
+  // state change, clear and draw in order.
+  enum : uint8_t { kOpRs, kOpTss, kOpTex, kOpXf, kOpMaterial, kOpLight, kOpLightOn, kOpViewport, kOpFvf, kOpStream,
+                   kOpClear, kOpDraw };
+  // A few kilobytes a frame in the 2D scenes; a larger frame is drawn.
+  static constexpr size_t kMaxRecord = size_t(4) << 20;
+  template <class... T>
+  void Note(uint8_t op, const T&... args) {
+    if (m_record.size() > kMaxRecord) return StopRecording();
+    m_record.push_back(op);
+    (Put(args), ...);
+  }
+  template <class T>
+  void Put(const T& v) {
+    const size_t at = m_record.size();
+    m_record.resize(at + sizeof v);
+    std::memcpy(&m_record[at], &v, sizeof v);
+  }
+  void PutStates();
+  const uint8_t* TakeStates(const uint8_t* p);
+  void StartRecord();
+  void StopRecording();
+  void Replay();
+  bool RecordDraw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride);
+
   SDL_Window* m_window = nullptr;
   SDL_GLContext m_ctx = nullptr;
   DeviceCaps m_caps;
@@ -444,6 +492,18 @@ private:
   bool m_lost = false, m_lossReported = false;
   bool m_cursorShown = true;
   bool m_windowShows = true;  // false on a video driver without a display
+
+  bool m_reuse = true;       // frames are recorded and may be shown again
+  bool m_recording = false;  // this frame's calls so far are held in m_record
+  uint32_t m_frameDraws = 0;       // clears and draws in the record
+  bool m_frameWhole = false;       // its first was a clear of the whole target and depth
+  uint64_t m_frameTextures = 0;    // m_textureChanges at its first
+  uint64_t m_textureChanges = 0;   // texture uploads and deletions so far
+  std::vector<uint8_t> m_record;
+  // The frame before, when it was recorded whole and began with a whole clear.
+  std::vector<uint8_t> m_lastRecord;
+  bool m_lastWhole = false;
+  uint64_t m_lastTextures = 0;
 
   uint32_t m_rs[uint32_t(RS::Count)] = {};
   uint32_t m_tss[kStages][uint32_t(TSS::Count)] = {};
@@ -592,20 +652,33 @@ bool GlTexture::Upload() {
   return glGetError() == GL_NO_ERROR;
 }
 
+HResult GlTexture::Lock(void** bits, uint32_t* pitch) {
+  if (!bits || !pitch || m_locked) return kFail;
+  // Held draws decide on blending from these texels: they go out first.
+  if (m_dev) m_dev->TextureLocking();
+  *bits = m_pixels.data();
+  *pitch = m_w * BytesPerPixel(m_format);
+  m_locked = true;
+  return kOk;
+}
+
 HResult GlTexture::Unlock() {
   if (!m_locked) return kFail;
+  // Draws held until the upload still see the texture locked: none of them
+  // copies the new texels to a sheet before GL has them.
+  const bool ok = Upload();
   m_locked = false;
-  return Upload() ? kOk : kFail;
+  return ok ? kOk : kFail;
 }
 
 HResult GlTexture::UnlockRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
   if (!m_locked) return kFail;
   if (!m_dev || !m_name || x >= m_w || y >= m_h || w == 0 || h == 0) return Unlock();
-  m_locked = false;
   w = std::min(w, m_w - x);
   h = std::min(h, m_h - y);
   m_dev->MakeCurrent();
   m_dev->TextureChanging();
+  m_locked = false;
   GlFormat f = GlFormatOf(m_format);
   const uint32_t bpp = BytesPerPixel(m_format);
   glBindTexture(GL_TEXTURE_2D, m_name);
@@ -692,7 +765,161 @@ HResult GlDevice::Init() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m_depthFloor = 1.0f - kDepthSlack;
   m_depthFloorKnown = true;
+  const char* reuse = std::getenv("VARROW_FRAME_REUSE");
+  m_reuse = !(reuse && std::strcmp(reuse, "0") == 0);
+  if (m_reuse) StartRecord();
   return glGetError() == GL_NO_ERROR ? kOk : kFail;
+}
+
+// The states a record starts from, in the order TakeStates reads them.
+void GlDevice::PutStates() {
+  Put(m_rs);
+  Put(m_tss);
+  for (GlTexture* t : m_tex) Put(uintptr_t(t));
+  Put(m_xf);
+  Put(m_material);
+  Put(m_lights);
+  Put(m_lightOn);
+  Put(m_vp);
+  Put(m_fvf);
+  Put(uintptr_t(m_stream));
+  Put(m_streamStride);
+}
+
+template <class T>
+const uint8_t* Take(const uint8_t* p, T& v) {
+  std::memcpy(&v, p, sizeof v);
+  return p + sizeof v;
+}
+
+const uint8_t* GlDevice::TakeStates(const uint8_t* p) {
+  p = Take(p, m_rs);
+  p = Take(p, m_tss);
+  for (GlTexture*& t : m_tex) {
+    uintptr_t u;
+    p = Take(p, u);
+    t = reinterpret_cast<GlTexture*>(u);
+  }
+  p = Take(p, m_xf);
+  p = Take(p, m_material);
+  p = Take(p, m_lights);
+  p = Take(p, m_lightOn);
+  p = Take(p, m_vp);
+  p = Take(p, m_fvf);
+  uintptr_t u;
+  p = Take(p, u);
+  m_stream = reinterpret_cast<GlVertexBuffer*>(u);
+  p = Take(p, m_streamStride);
+  m_dirty = kDirtyAll;
+  return p;
+}
+
+void GlDevice::StartRecord() {
+  m_record.clear();
+  PutStates();
+  m_recording = true;
+  m_frameDraws = 0;
+  m_frameWhole = false;
+}
+
+// Draws what the record holds and goes on without it until Present.
+void GlDevice::StopRecording() {
+  if (!m_recording) return;
+  Replay();
+  m_recording = false;
+}
+
+// Screen-space triangles are held with their vertices.
+bool GlDevice::RecordDraw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride) {
+  const size_t bytes = size_t(n) * stride;
+  if (m_record.size() + bytes > kMaxRecord) return false;
+  if (m_frameDraws++ == 0) {
+    m_frameWhole = false;
+    m_frameTextures = m_textureChanges;
+  }
+  Note(kOpDraw, uint32_t(type), n, stride);
+  m_record.insert(m_record.end(), v, v + bytes);
+  return true;
+}
+
+// Runs the record's calls as they came, from the states it began with;
+// they end in the states the device holds now.
+void GlDevice::Replay() {
+  m_recording = false;
+  const uint8_t* p = TakeStates(m_record.data());
+  const uint8_t* end = m_record.data() + m_record.size();
+  while (p < end) {
+    const uint8_t op = *p++;
+    uint32_t a = 0, b = 0, c = 0;
+    switch (op) {
+      case kOpRs:
+        p = Take(Take(p, a), b);
+        SetRenderState(RS(a), b);
+        break;
+      case kOpTss:
+        p = Take(Take(Take(p, a), b), c);
+        SetTextureStageState(a, TSS(b), c);
+        break;
+      case kOpTex: {
+        uintptr_t t;
+        p = Take(Take(p, a), t);
+        SetTexture(a, reinterpret_cast<GlTexture*>(t));
+        break;
+      }
+      case kOpXf: {
+        Matrix m;
+        p = Take(Take(p, a), m);
+        SetTransform(Transform(a), m);
+        break;
+      }
+      case kOpMaterial: {
+        Material m;
+        p = Take(p, m);
+        SetMaterial(m);
+        break;
+      }
+      case kOpLight: {
+        Light l;
+        p = Take(Take(p, a), l);
+        SetLight(a, l);
+        break;
+      }
+      case kOpLightOn:
+        p = Take(Take(p, a), b);
+        LightEnable(a, b != 0);
+        break;
+      case kOpViewport: {
+        Viewport vp;
+        p = Take(p, vp);
+        SetViewport(vp.x, vp.y, vp.w, vp.h, vp.minZ, vp.maxZ);
+        break;
+      }
+      case kOpFvf:
+        p = Take(p, a);
+        SetVertexFormat(a);
+        break;
+      case kOpStream: {
+        // Set as SetStreamSource sets it; the buffer may be gone by now
+        // (its draws hold their vertices), so it is not looked at.
+        uintptr_t vb;
+        p = Take(Take(p, vb), m_streamStride);
+        m_stream = reinterpret_cast<GlVertexBuffer*>(vb);
+        break;
+      }
+      case kOpClear: {
+        float z;
+        uint8_t target, depth;
+        p = Take(Take(Take(Take(p, a), z), target), depth);
+        Clear(a, z, target != 0, depth != 0);
+        break;
+      }
+      case kOpDraw:
+        p = Take(Take(Take(p, a), b), c);
+        Draw(Prim(a), b, p, c, nullptr, 0);
+        p += size_t(b) * c;
+        break;
+    }
+  }
 }
 
 void GlDevice::ResetState() {
@@ -1637,6 +1864,10 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
   if (FvfStride(fvf) > stride || !(fvf & (kFvfXyz | kFvfXyzRhw))) return kFail;
   bool rhw = (fvf & kFvfXyzRhw) != 0;
   bool diffuse = (fvf & kFvfDiffuse) != 0;
+  if (m_recording) {
+    if (rhw && !idx && RecordDraw(type, n, v, stride)) return kOk;
+    StopRecording();
+  }
 
   // Screen-space triangles join the batch as a list, each triangle's
   // corners in the order GL takes them from the strip or fan.
@@ -1712,9 +1943,17 @@ HResult GlDevice::Draw(Prim type, uint32_t n, const uint8_t* v, uint32_t stride,
 
 HResult GlDevice::Clear(uint32_t argb, float z, bool target, bool depth) {
   if (m_lost) return kOk;
+  bool full = m_vp.x == 0 && m_vp.y == 0 && m_vp.w == kW && m_vp.h == kH;
+  if (m_recording) {
+    if (m_frameDraws++ == 0) {
+      m_frameWhole = full && target && depth;
+      m_frameTextures = m_textureChanges;
+    }
+    Note(kOpClear, argb, z, uint8_t(target), uint8_t(depth));
+    return kOk;
+  }
   FlushBatch();
   MakeCurrent();
-  bool full = m_vp.x == 0 && m_vp.y == 0 && m_vp.w == kW && m_vp.h == kH;
   PrepareBack(full && target);
   glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   if (full) {
@@ -1795,6 +2034,26 @@ void GlDevice::BlitToWindow(GLuint fromFbo) {
 
 HResult GlDevice::Present() {
   if (m_lost) return kErrDeviceLost;
+  if (m_recording) {
+    // Drawn from the same states with the same calls onto a cleared
+    // target, with the textures as they were: the last frame's pixels.
+    const bool whole = m_frameDraws > 0 && m_frameWhole;
+    if (whole && m_lastWhole && m_presented && m_frameTextures == m_lastTextures && m_record == m_lastRecord) {
+      MakeCurrent();
+      ++m_stats.reusedFrames;
+      m_overlayShown = false;
+      BlitToWindow(m_lastFbo);
+      StartRecord();
+      return kOk;
+    }
+    Replay();
+    m_recording = false;
+    std::swap(m_record, m_lastRecord);
+    m_lastWhole = whole;
+    m_lastTextures = m_frameTextures;
+  } else {
+    m_lastWhole = false;
+  }
   FlushBatch();
   MakeCurrent();
   SettleColour();
@@ -1807,6 +2066,7 @@ HResult GlDevice::Present() {
   m_presented = true;
   m_overlayShown = false;
   BlitToWindow(m_lastFbo);
+  if (m_reuse) StartRecord();
   return kOk;
 }
 
@@ -1814,6 +2074,7 @@ HResult GlDevice::PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, i
                                  int dstH) {
   if (m_lost) return kErrDeviceLost;
   if (!argb || w == 0 || h == 0 || w > 4096 || h > 4096) return kFail;
+  if (m_recording && m_frameDraws) StopRecording();
   FlushBatch();
   MakeCurrent();
   SettleColour();
@@ -1873,6 +2134,7 @@ HResult GlDevice::PresentOverlay(const uint32_t* argb, uint32_t w, uint32_t h, i
 }
 
 bool GlDevice::ReadPixels(std::vector<uint32_t>& argb) {
+  if (m_recording && m_frameDraws && !m_presented) StopRecording();  // it reads this frame
   FlushBatch();
   MakeCurrent();
   SettleColour();

@@ -223,9 +223,10 @@ protected:
       g->Render();
     }
     dev->EndScene();
-    const uint64_t draws = dev->Stats().drawCalls - before;
+    // A frame's draws may wait in its record until something needs them:
+    // the read-back does.
     EXPECT_TRUE(dev->ReadPixels(frame));
-    return draws;
+    return dev->Stats().drawCalls - before;
   }
   std::vector<std::unique_ptr<Sprite>> sprites;
 };
@@ -309,6 +310,7 @@ TEST_F(SpriteBatchGl, TextureStateAndDepthOrderSplitTheRun) {
   g->Render();
   dev->SetRenderState(plat::RS::AlphaTestEnable, 0);
   dev->EndScene();
+  EXPECT_TRUE(dev->ReadPixels(frame));
   EXPECT_EQ(dev->Stats().drawCalls - before, 2u);
 }
 

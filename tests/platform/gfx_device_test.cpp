@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -705,6 +707,242 @@ TEST_F(GlPixels, OverlayShowsMovieOverLastFrameAndLeavesTheGameFrame) {
   ASSERT_EQ(dev->Present(), kOk);
   frame.clear();
   EXPECT_EQ(Px(150, 150) & 0xFFFFFF, 0x00FF00u);
+}
+
+// ---- frames shown again ----
+
+// A frame whose calls repeat the last one's from a whole clear is shown
+// again without drawing; one thing different and it is drawn, with the
+// pixels it would have had. Pixels are read after each Present.
+class GlReuse : public GlPixels {
+protected:
+  void SetUp() override {
+    GlPixels::SetUp();
+    if (!dev) return;
+    ASSERT_EQ(dev->CreateTexture(4, 4, TexFormat::A8R8G8B8, &raw), kOk);
+    tex.reset(raw);
+    Fill(0xFFFF0000);
+  }
+  void Fill(uint32_t argb) {
+    void* bits;
+    uint32_t pitch;
+    ASSERT_EQ(tex->Lock(&bits, &pitch), kOk);
+    for (int i = 0; i < 16; ++i) static_cast<uint32_t*>(bits)[i] = argb;
+    ASSERT_EQ(tex->Unlock(), kOk);
+  }
+  // Clear, a textured quad, a half-transparent untextured one over it.
+  void Scene(uint32_t veil = 0x80FFFFFF) {
+    dev->Clear(0xFF000040, 1.0f, true, true);
+    dev->SetTexture(0, tex.get());
+    Quad(99.5f, 99.5f, 199.5f, 199.5f, 0.5f, 0xFFFFFFFF);
+    dev->SetTexture(0, nullptr);
+    dev->SetRenderState(RS::AlphaBlendEnable, 1);
+    dev->SetRenderState(RS::SrcBlend, kBlendSrcAlpha);
+    dev->SetRenderState(RS::DestBlend, kBlendInvSrcAlpha);
+    Quad(149.5f, 149.5f, 249.5f, 249.5f, 0.4f, veil);
+    dev->SetRenderState(RS::AlphaBlendEnable, 0);
+  }
+  // Presents and tells whether the frame was shown again.
+  bool Present() {
+    const uint64_t before = dev->Stats().reusedFrames;
+    EXPECT_EQ(dev->Present(), kOk);
+    frame.clear();
+    return dev->Stats().reusedFrames != before;
+  }
+  Texture* raw = nullptr;
+  std::unique_ptr<Texture> tex;
+};
+
+TEST_F(GlReuse, ARepeatedFrameIsShownAgainAndAnyDifferenceDrawsIt) {
+  Scene();
+  EXPECT_FALSE(Present());
+  // The first frame set the blend states it started without: the second
+  // starts from other states.
+  Scene();
+  EXPECT_FALSE(Present());
+  const uint32_t red = Px(120, 120), mixed = Px(170, 170), veiled = Px(220, 220);
+  EXPECT_EQ(red & 0xFFFFFF, 0xFF0000u);
+  const uint64_t draws = dev->Stats().drawCalls;
+  Scene();
+  EXPECT_TRUE(Present());
+  EXPECT_EQ(dev->Stats().drawCalls, draws) << "a frame shown again is not drawn";
+  EXPECT_EQ(Px(120, 120), red);
+  EXPECT_EQ(Px(170, 170), mixed);
+  EXPECT_EQ(Px(220, 220), veiled);
+
+  struct Case {
+    const char* what;
+    std::function<void()> frame;
+    std::function<void()> check;
+  } const cases[] = {
+      {"a vertex colour", [&] { Scene(0x80FFFF00); }, [&] { EXPECT_NE(Px(220, 220), veiled); }},
+      {"the texels",
+       [&] {
+         Fill(0xFF00FF00);
+         Scene();
+       },
+       [&] { EXPECT_EQ(Px(120, 120) & 0xFFFFFF, 0x00FF00u); }},
+      {"the states the frame starts from",
+       [&] {
+         Scene();
+         dev->SetRenderState(RS::TextureFactor, 0xFF00FF00);
+         dev->SetTextureStageState(0, TSS::ColorOp, kTopSelectArg1);
+         dev->SetTextureStageState(0, TSS::ColorArg1, kTaTFactor);
+       },
+       [&] {
+         // Drawn as the last frame left the states: the quad is red.
+         EXPECT_EQ(Px(120, 120), red);
+       }},
+      {"nothing cleared: the veil lies over last frame's",
+       [&] {
+         dev->SetRenderState(RS::ZEnable, 0);
+         dev->SetRenderState(RS::AlphaBlendEnable, 1);
+         Quad(149.5f, 149.5f, 249.5f, 249.5f, 0.4f, 0x80FFFFFF);
+         dev->SetRenderState(RS::AlphaBlendEnable, 0);
+         dev->SetRenderState(RS::ZEnable, 1);
+       },
+       [] {}},
+      {"the colour cleared without the depth",
+       [&] {
+         dev->Clear(0xFF000040, 1.0f, true, false);
+         Quad(99.5f, 99.5f, 199.5f, 199.5f, 0.5f, 0xFF0000FF);
+       },
+       [&] { EXPECT_EQ(Px(120, 120) & 0xFFFFFF, 0x0000FFu); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill(0xFFFF0000);
+    dev->SetTextureStageState(0, TSS::ColorOp, kTopModulate);
+    dev->SetTextureStageState(0, TSS::ColorArg1, kTaTexture);
+    for (int i = 0; i < 2; ++i) {
+      Scene();
+      Present();
+    }
+    Scene();
+    EXPECT_TRUE(Present()) << "the same frame again";
+    c.frame();
+    EXPECT_FALSE(Present());
+    c.check();
+    // The frame drawn is the one a second run shows; shown again only
+    // where it starts from a whole clear.
+    const uint32_t a = Px(120, 120), b = Px(220, 220);
+    c.frame();
+    const bool again = Present();
+    if (std::string(c.what).rfind("nothing", 0) == 0) {
+      EXPECT_FALSE(again);
+      EXPECT_NE(Px(220, 220), b) << "the veil lies twice";
+    } else if (std::string(c.what).rfind("the colour", 0) == 0 || std::string(c.what).rfind("the texels", 0) == 0) {
+      // Not whole, or the texture written again (with the same texels).
+      EXPECT_FALSE(again);
+      EXPECT_EQ(Px(120, 120), a);
+    } else if (std::string(c.what).rfind("the states", 0) == 0) {
+      // The first run left the factor states on: the second draws green.
+      EXPECT_FALSE(again);
+      EXPECT_EQ(Px(120, 120) & 0xFFFFFF, 0x00FF00u);
+    } else {
+      EXPECT_TRUE(again);
+      EXPECT_EQ(Px(120, 120), a);
+      EXPECT_EQ(Px(220, 220), b);
+    }
+  }
+}
+
+TEST_F(GlReuse, ACallThatNeedsTheFrameDrawsWhatWasHeldInItsOrder) {
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    uint32_t second;  // the second quad's pixel
+    uint32_t corner;  // the first quad's top-left pixel
+  } const cases[] = {
+      {"texels changed between the quads", [&] { Fill(0xFF00FF00); }, 0x00FF00u, 0xFF0000u},
+      {"a transformed draw between them, over the first quad's corner",
+       [&] {
+         struct V {
+           float x, y, z;
+           uint32_t c;
+         } tri[3] = {{-1, 1, 0.3f, 0xFFFFFFFF}, {-0.93f, 1, 0.3f, 0xFFFFFFFF}, {-1, 0.93f, 0.3f, 0xFFFFFFFF}};
+         dev->SetTexture(0, nullptr);
+         dev->SetVertexFormat(kFvfXyz | kFvfDiffuse);
+         ASSERT_EQ(dev->DrawPrimitiveUP(Prim::TriangleList, 1, tri, sizeof(V)), kOk);
+       },
+       0xFF0000u, 0xFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill(0xFFFF0000);
+    for (int run = 0; run < 2; ++run) {
+      dev->Clear(0xFF000000, 1.0f, true, true);
+      dev->SetTexture(0, tex.get());
+      Quad(9.5f, 9.5f, 19.5f, 19.5f, 0.5f, 0xFFFFFFFF);
+      c.between();
+      dev->SetTexture(0, tex.get());
+      Quad(29.5f, 9.5f, 39.5f, 19.5f, 0.5f, 0xFFFFFFFF);
+      Present();
+      EXPECT_EQ(Px(15, 15) & 0xFFFFFF, 0xFF0000u) << "the first quad has the texels of its time";
+      EXPECT_EQ(Px(35, 15) & 0xFFFFFF, c.second);
+      EXPECT_EQ(Px(10, 10) & 0xFFFFFF, c.corner);
+      Fill(0xFFFF0000);
+    }
+  }
+}
+
+TEST_F(GlReuse, AHalfTransparentQuadHeldWhileItsTextureIsMadeOpaqueStillBlends) {
+  Fill(0x80FF0000);
+  dev->Clear(0xFF0000FF, 1.0f, true, true);
+  dev->SetRenderState(RS::AlphaBlendEnable, 1);
+  dev->SetRenderState(RS::SrcBlend, kBlendSrcAlpha);
+  dev->SetRenderState(RS::DestBlend, kBlendInvSrcAlpha);
+  dev->SetTexture(0, tex.get());
+  Quad(9.5f, 9.5f, 19.5f, 19.5f, 0.5f, 0xFFFFFFFF);
+  Fill(0xFFFF0000);  // written while the quad is held
+  Present();
+  const uint32_t px = Px(15, 15);
+  EXPECT_GT(Chan(px, 16), 0x70);
+  EXPECT_GT(Chan(px, 0), 0x70) << "the blue under it shows through";
+}
+
+TEST_F(GlReuse, ATextureDeletedBeforeTheFirstDrawIsNotUsedAfterwards) {
+  for (int run = 0; run < 2; ++run) {
+    Texture* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, TexFormat::A8R8G8B8, &t), kOk);
+    dev->SetTexture(0, t);
+    delete t;  // the stage lets go of it
+    // Likely made where the deleted one was: a stale stage would show it.
+    Texture* other = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, TexFormat::A8R8G8B8, &other), kOk);
+    std::unique_ptr<Texture> own(other);
+    dev->Clear(0xFF000000, 1.0f, true, true);
+    Quad(9.5f, 9.5f, 19.5f, 19.5f, 0.5f, 0xFF00FF00);
+    Present();
+    EXPECT_EQ(Px(15, 15) & 0xFFFFFF, 0x00FF00u);
+  }
+}
+
+TEST_F(GlReuse, TheOverlayBetweenTwoEqualFramesLeavesTheGameFrameShown) {
+  for (int i = 0; i < 2; ++i) {
+    Scene();
+    Present();
+  }
+  const uint32_t red = Px(120, 120);
+  uint32_t img[1] = {0xFF00FF00};
+  ASSERT_EQ(dev->PresentOverlay(img, 1, 1, 100, 100, 50, 50), kOk);
+  frame.clear();
+  EXPECT_EQ(Px(120, 120) & 0xFFFFFF, 0x00FF00u);
+  Scene();
+  EXPECT_TRUE(Present());
+  EXPECT_EQ(Px(120, 120), red);
+}
+
+TEST(GlReuseSetting, ZeroDrawsEveryFrame) {
+  setenv("VARROW_FRAME_REUSE", "0", 1);
+  std::unique_ptr<Device> dev = MakeGl();
+  unsetenv("VARROW_FRAME_REUSE");
+  if (!dev) GTEST_SKIP() << "no OpenGL context";
+  for (int i = 0; i < 3; ++i) {
+    dev->Clear(0xFF336699, 1.0f, true, true);
+    ASSERT_EQ(dev->Present(), kOk);
+  }
+  EXPECT_EQ(dev->Stats().reusedFrames, 0u);
 }
 
 }  // namespace
