@@ -13,7 +13,10 @@
 // Work that cannot change a pixel is left out: blending of full-alpha
 // fragments, linear filtering at texel centres, a depth test that cannot
 // reject (its writes owed until a draw tests depth), a clear the first
-// draw covers, and the copy to a window that shows nothing.
+// draw covers, the parts of a run's opaque rectangles that later ones of
+// the run cover, and the copy to a window that shows nothing. Small
+// pictures drawn texel for pixel also sit in shared sheets, so that runs
+// of different pictures still go out as one draw.
 //
 // A frame is recorded before it is drawn: its states, clears and draws
 // with their vertices. One that starts with a whole clear and whose record
