@@ -829,7 +829,6 @@ void GlDevice::StartRecord() {
 void GlDevice::StopRecording() {
   if (!m_recording) return;
   Replay();
-  m_recording = false;
 }
 
 // Screen-space triangles are held with their vertices.
@@ -846,7 +845,8 @@ bool GlDevice::RecordDraw(Prim type, uint32_t n, const uint8_t* v, uint32_t stri
 }
 
 // Runs the record's calls as they came, from the states it began with;
-// they end in the states the device holds now.
+// they end in the states the device holds now. The frame goes on
+// unrecorded.
 void GlDevice::Replay() {
   m_recording = false;
   const uint8_t* p = TakeStates(m_record.data());
@@ -1807,10 +1807,16 @@ int GlDevice::SheetFor(const uint8_t* v, uint32_t n, uint32_t stride, bool neare
 
 // Gives the picture a cell of its size class in a sheet of its format and
 // copies its texels there; false when the sheets are full.
-bool GlDevice::PlaceInSheet(GlTexture* t) {
+// The cell size class of a picture: cells of 8 << class texels a side.
+uint32_t SheetClass(const GlTexture* t) {
   const uint32_t side = std::max(t->Width(), t->Height());
   uint32_t cls = 0;
   while ((8u << cls) < side) ++cls;
+  return cls;
+}
+
+bool GlDevice::PlaceInSheet(GlTexture* t) {
+  const uint32_t cls = SheetClass(t);
   const uint32_t format = uint32_t(t->Format());
   if (format >= 6 || cls >= kSheetClasses) return false;
   std::vector<SheetCell>& free = m_freeCells[format][cls];
@@ -1852,10 +1858,7 @@ bool GlDevice::PlaceInSheet(GlTexture* t) {
 
 void GlDevice::ReleaseCell(GlTexture* t) {
   if (t->cell.sheet < 0) return;
-  const uint32_t side = std::max(t->Width(), t->Height());
-  uint32_t cls = 0;
-  while ((8u << cls) < side) ++cls;
-  m_freeCells[uint32_t(t->Format())][cls].push_back(t->cell);
+  m_freeCells[uint32_t(t->Format())][SheetClass(t)].push_back(t->cell);
   t->cell = SheetCell{};
 }
 
@@ -2050,7 +2053,6 @@ HResult GlDevice::Present() {
       return kOk;
     }
     Replay();
-    m_recording = false;
     std::swap(m_record, m_lastRecord);
     m_lastWhole = whole;
     m_lastTextures = m_frameTextures;

@@ -253,24 +253,6 @@ TEST(Driver, ASaveFolderThatIsAFileIsReportedOnceAndLeftAlone) {
 
 }  // namespace
 
-namespace {
-
-// The "FRAME scene ID" lines of a run, as (frame, id) pairs.
-std::vector<std::pair<int, int>> SceneLines(const std::string& out) {
-  std::vector<std::pair<int, int>> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    int frame = -1, id = -1;
-    std::string word;
-    if (ls >> frame >> word >> id && word == "scene") lines.push_back({frame, id});
-  }
-  return lines;
-}
-
-}  // namespace
-
 // Sections count their frames from the scene's entering, the Nth time.
 TEST(Driver, AfterSceneSectionsCountFromTheScenesEntering) {
   std::string dir = e2e::FreshInstallation();
@@ -288,7 +270,7 @@ TEST(Driver, AfterSceneSectionsCountFromTheScenesEntering) {
   }
   e2e::RunResult r = e2e::RunDriver(dir, "--frames 5000 --events .run/events.txt");
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  const auto lines = SceneLines(r.out);
+  const auto lines = e2e::SceneLines(r.out);
   ASSERT_GE(lines.size(), 4u) << r.out;
   const auto title = lines[1], story = lines[2], again = lines[3];
   EXPECT_EQ(title.second, 1);
@@ -327,7 +309,7 @@ TEST(Driver, AfterScriptSectionsCountFromTheProgramsStartAndEnd) {
   }
   e2e::RunResult r = e2e::RunDriver(dir, "--scene 8 --frames 200 --events .run/events.txt");
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  const auto lines = SceneLines(r.out);
+  const auto lines = e2e::SceneLines(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.out;  // the first scene, then the map
   const auto map = lines[1], title = lines[2], story = lines[3];
   EXPECT_EQ(map.second, 8);

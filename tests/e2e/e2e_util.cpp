@@ -107,16 +107,22 @@ long FileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
-std::vector<int> Switches(const std::string& out) {
-  std::vector<int> ids;
+std::vector<std::pair<int, int>> SceneLines(const std::string& out) {
+  std::vector<std::pair<int, int>> lines;
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream ls(line);
     int frame = -1, id = -1;
     std::string word;
-    if (ls >> frame >> word >> id && word == "scene") ids.push_back(id);
+    if (ls >> frame >> word >> id && word == "scene") lines.push_back({frame, id});
   }
+  return lines;
+}
+
+std::vector<int> Switches(const std::string& out) {
+  std::vector<int> ids;
+  for (const auto& [frame, id] : SceneLines(out)) ids.push_back(id);
   return ids;
 }
 

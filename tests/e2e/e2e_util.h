@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -23,7 +24,9 @@ RunResult RunDriver(const std::string& installDir, const std::string& args);
 std::string DriverCommand(const std::string& installDir, const std::string& args, const std::string& lockDir,
                           const std::string& log, const std::string& prefix = "");
 std::string ReadText(const std::string& path);
-// The "FRAME scene ID" lines of the driver's output, as the ids in order.
+// The "FRAME scene ID" lines of the driver's output, as (frame, id) pairs,
+// and as the ids in order.
+std::vector<std::pair<int, int>> SceneLines(const std::string& out);
 std::vector<int> Switches(const std::string& out);
 long FileSize(const std::string& path);
 void RemoveTree(const std::string& dir);
